@@ -1,0 +1,87 @@
+#pragma once
+
+// The conversion run: an optional grey pass over the picture, then one text line per pixel row.
+// It is written against two small interfaces so that it runs without a window.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "pixel_form.h"
+
+namespace karvelin {
+
+// The picture's pixels. x is the column (0 at the left), y the row (0 at the top).
+class TPictureRaster {
+ public:
+  virtual ~TPictureRaster() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // Both may throw EInvalidOperation (kMsgNotABitmap) when the picture has no pixels.
+  virtual TColor GetPixel(int x, int y) = 0;
+  // Stores the nearest colour the picture's pixel format can hold.
+  virtual void SetPixel(int x, int y, TColor color) = 0;
+};
+
+// The lines of the output area. Text is Windows-1252; every line is followed by CR LF.
+class TOutputLines {
+ public:
+  virtual ~TOutputLines() = default;
+  // Removes the whole text.
+  virtual void Clear() = 0;
+  // Appends `text` and CR LF at the end. When the area cannot take all of it, it keeps what it
+  // took and throws EOutOfResources(kMsgLineInsertFailed).
+  virtual void Add(std::string_view text) = 0;
+  // The whole text; empty when the area holds no line.
+  virtual std::string Text() const = 0;
+  // The length of Text(), without building it.
+  virtual std::size_t TextLength() const { return Text().size(); }
+};
+
+// What the run drives in the window.
+class TConversionView {
+ public:
+  virtual ~TConversionView() = default;
+  // Shows the text and repaints it before the run goes on.
+  virtual void SetStatus(std::string_view text) = 0;
+  virtual void SetProgressMax(int maximum) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+  // Repaints the progress bar before the run goes on.
+  virtual void RepaintProgress() = 0;
+  virtual void SetBusyCursor(bool on) = 0;
+  virtual void SetSaveEnabled(bool on) = 0;
+  virtual TOutputLines& Lines() = 0;
+};
+
+inline constexpr std::string_view kStatusIdle = "Status:";
+inline constexpr std::string_view kStatusGray = "Status: Umwandlung in Graustufen";
+inline constexpr std::string_view kStatusMatrix = "Status: Umwandlung in Matrix";
+
+// Converts the raster into the view's lines. Failures propagate; the busy cursor is switched
+// off on every way out. A raster without rows or columns gives an empty output.
+void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view);
+
+// Output lines held in memory, up to a capacity in characters (bytes).
+class TTextLines : public TOutputLines {
+ public:
+  // 2^28 characters: a 2048 x 2048 matrix in any form fits with room to spare.
+  static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 28;
+
+  explicit TTextLines(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+  void Clear() override;
+  void Add(std::string_view text) override;
+  std::string Text() const override { return text_; }
+  std::size_t TextLength() const override { return text_.size(); }
+
+  const std::string& View() const noexcept { return text_; }
+  std::size_t LineCount() const noexcept { return lines_; }
+  std::size_t Capacity() const noexcept { return capacity_; }
+
+ private:
+  std::size_t capacity_;
+  std::size_t lines_ = 0;
+  std::string text_;
+};
+
+}  // namespace karvelin

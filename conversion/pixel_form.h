@@ -1,0 +1,86 @@
+#pragma once
+
+// The arithmetic of single pixels: the grey transform and the text of one matrix entry in each
+// number form. Every function depends on its arguments alone, plus two process-wide settings:
+// the decimal separator (fractional texts) and the system colour scheme (colour references).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "extended.h"
+
+namespace karvelin {
+
+// A colour laid out 0x00BBGGRR. A negative value refers to the system colour scheme's entry
+// whose index is the low byte.
+using TColor = std::int32_t;
+
+enum TPixelForm : std::uint8_t { pfWinRGB, pfHtmlHex, pfNormalized };
+
+// The conversion choices of one run.
+struct TConvertOptions {
+  bool GrayFirst = false;
+  TPixelForm Form = pfNormalized;
+  std::int16_t Range = 255;  // 1 to 32767; used by pfNormalized only
+  bool RoundValues = true;   // used by pfNormalized only
+  std::string Separator = "\t";  // Windows-1252, at most 10 characters, may be empty
+};
+
+// Exactly 2^-24 + 2^-48 + 2^-72: the extended value nearest to 1 / 16777215.
+inline constexpr TExtended NormScale{0x8000008000008000ull, -24, false};
+
+// The grey colour of a pixel: g = (77 R + 151 G + 28 B) >> 8 in all three channels. The top
+// byte of the value is ignored; colour references are not resolved.
+constexpr TColor ColorToGray(TColor color) noexcept {
+  const auto v = static_cast<std::uint32_t>(color);
+  const std::uint32_t s = 77 * (v & 0xFF) + 151 * ((v >> 8) & 0xFF) + 28 * ((v >> 16) & 0xFF);
+  return static_cast<TColor>((s >> 8) * 65793u);
+}
+
+// A plain colour for any value: a negative value is replaced by the system colour of its low
+// byte's index; every other value is returned unchanged.
+TColor ResolveSystemColor(TColor color) noexcept;
+
+// The resolved colour with red in bits 16-23 and blue in bits 0-7.
+std::int32_t ColorToHtmlValue(TColor color) noexcept;
+
+// The colour value scaled onto 0 to `range`: (C * NormScale) * range in extended arithmetic.
+TExtended NormalizedValue(TColor color, std::int16_t range) noexcept;
+
+// x in general notation with at most 15 significant digits and the current decimal separator.
+std::string FloatToGeneralText(const TExtended& x);
+
+// Appends one matrix entry (the value in options.Form, then options.Separator) to `out`.
+// Allocates only when `out` must grow.
+void FormatPixel(TColor color, const TConvertOptions& options, std::string& out);
+
+// The text of one matrix entry.
+std::string FormatPixel(TColor color, const TConvertOptions& options);
+
+// --- The decimal separator ----------------------------------------------------------------
+
+// The separator that fractional texts use now (a Windows-1252 character). "." until set.
+char DecimalSeparator() noexcept;
+void SetDecimalSeparator(char separator) noexcept;
+
+// The decimal symbol of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), when it is a
+// single Windows-1252 character; "." otherwise or when the settings cannot be read.
+char ReadRegionalDecimalSeparator();
+
+// Reads the regional symbol and makes it the current separator. Called at start-up and
+// whenever the user's settings change.
+void RefreshDecimalSeparator();
+
+// --- The system colour scheme --------------------------------------------------------------
+
+// Answers the current colour of a system colour index as a plain colour.
+using TSystemColorScheme = TColor (*)(std::uint8_t index);
+
+// The classic Windows scheme for the defined indices 0 to 30; black for any other index.
+TColor ClassicSystemColor(std::uint8_t index) noexcept;
+
+// Replaces the scheme that ResolveSystemColor asks; nullptr restores the classic one.
+void SetSystemColorScheme(TSystemColorScheme scheme) noexcept;
+
+}  // namespace karvelin
