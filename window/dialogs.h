@@ -1,0 +1,59 @@
+#pragma once
+
+// The one seam through which the window runs its modal dialogs, message box and beep, so that
+// tests can answer them. TQtDialogs is the real thing, on Qt's own (non-native) dialogs placed
+// horizontally centred with the top edge at a third of the free screen height.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace karvelin {
+
+// What the font dialog edits: the font (face, pixel height, weight, italic, underline, strike-out)
+// and the text colour.
+struct TFontChoice {
+  QFont Font;
+  QColor Color;
+  // Set by the dialog: whether the user changed the colour or the script/face.
+  bool ColorChanged = false;
+  bool ScriptChanged = false;
+};
+
+// The open dialog's settings: filter "Bitmaps|*.bmp", must exist, no default extension.
+// The save dialog's: filter "Text|*.txt", default extension "txt", confirm replace, folder must exist.
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+  // The chosen file's full path, or nothing when cancelled. `initialName` is offered first.
+  virtual std::optional<QString> OpenBitmapFileName(QWidget* parent, const QString& initialName) = 0;
+  virtual std::optional<QString> SaveTextFileName(QWidget* parent, const QString& initialName) = 0;
+  // The chosen font and colour, or nothing when cancelled.
+  virtual std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) = 0;
+  // The modal critical message box with an OK button.
+  virtual void ShowError(QWidget* parent, const QString& title, const QString& message) = 0;
+  // The platform's default beep.
+  virtual void Beep() = 0;
+};
+
+class TQtDialogs : public TDialogs {
+ public:
+  std::optional<QString> OpenBitmapFileName(QWidget* parent, const QString& initialName) override;
+  std::optional<QString> SaveTextFileName(QWidget* parent, const QString& initialName) override;
+  std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) override;
+  void ShowError(QWidget* parent, const QString& title, const QString& message) override;
+  void Beep() override;
+};
+
+// Moves a dialog of the given size to left = (screen width - width) / 2 and
+// top = (free screen height - height) / 3 on the screen of `anchor` (or the primary screen).
+void PlaceDialog(QWidget* dialog, QWidget* anchor);
+
+// The message of the general error box: a full stop is added when the text is not empty and its
+// last character comes after "." in character-code order.
+QString ErrorBoxText(const QString& message);
+
+}  // namespace karvelin
