@@ -1,1 +1,87 @@
-// placeholder
+#include "conversion_run.h"
+
+#include <algorithm>
+
+#include "errors.h"
+
+namespace karvelin {
+namespace {
+
+void GrayPass(TPictureRaster& raster, int width, int height, TConversionView& view) {
+  view.SetStatus(kStatusGray);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      view.SetProgressPosition(y);
+      raster.SetPixel(x, y, ColorToGray(raster.GetPixel(x, y)));
+    }
+  }
+}
+
+void MatrixPass(TPictureRaster& raster, int width, int height, const TConvertOptions& options,
+                TConversionView& view) {
+  TOutputLines& lines = view.Lines();
+  std::string row;  // reused for every row, so the pass allocates only while rows grow
+  for (int y = 0; y < height; ++y) {
+    row.clear();
+    for (int x = 0; x < width; ++x) {
+      view.SetProgressPosition(y);
+      FormatPixel(raster.GetPixel(x, y), options, row);
+    }
+    lines.Add(row);
+  }
+}
+
+}  // namespace
+
+void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view) {
+  view.SetBusyCursor(true);
+  try {
+    // A picture without rows or without columns has no pixels to walk: it yields no lines at all,
+    // rather than lines of nothing.
+    int width = raster.Width();
+    int height = raster.Height();
+    if (width <= 0 || height <= 0) width = height = 0;
+
+    view.SetProgressMax(std::max(height - 1, 0));
+    if (options.GrayFirst) GrayPass(raster, width, height, view);
+
+    view.SetStatus(kStatusMatrix);
+    view.SetProgressPosition(0);
+    view.RepaintProgress();
+    view.Lines().Clear();
+    MatrixPass(raster, width, height, options, view);
+
+    view.SetStatus(kStatusIdle);
+    view.SetProgressPosition(0);
+    view.RepaintProgress();
+    view.SetSaveEnabled(view.Lines().TextLength() != 0);
+  } catch (...) {
+    // The cursor must not stay busy behind the error box.
+    view.SetBusyCursor(false);
+    throw;
+  }
+  view.SetBusyCursor(false);
+}
+
+void TTextLines::Clear() {
+  text_.clear();
+  lines_ = 0;
+}
+
+void TTextLines::Add(std::string_view text) {
+  static constexpr std::string_view kLineBreak = "\r\n";
+  const std::size_t room = capacity_ > text_.size() ? capacity_ - text_.size() : 0;
+  // Compare before adding: text.size() + 2 cannot overflow a size_t for any real string view.
+  if (text.size() > room || kLineBreak.size() > room - text.size()) {
+    // Take what fits, as a control of limited size would, and report the line as not inserted.
+    const std::size_t fromText = std::min(text.size(), room);
+    text_.append(text.substr(0, fromText));
+    text_.append(kLineBreak.substr(0, room - fromText));
+    throw EOutOfResources(kMsgLineInsertFailed);
+  }
+  text_.append(text);
+  text_.append(kLineBreak);
+  ++lines_;
+}
+
+}  // namespace karvelin

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "errors.h"
+
+namespace karvelin {
+namespace {
+
+// A raster in memory; it counts writes so tests can tell whether the picture was touched.
+class TMemoryRaster : public TPictureRaster {
+ public:
+  TMemoryRaster(int width, int height, std::vector<TColor> pixels)
+      : width_(width), height_(height), pixels_(std::move(pixels)) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  TColor GetPixel(int x, int y) override { return pixels_.at(y * width_ + x); }
+  void SetPixel(int x, int y, TColor color) override {
+    ++writes;
+    pixels_.at(y * width_ + x) = color;
+  }
+  const std::vector<TColor>& Pixels() const { return pixels_; }
+  int writes = 0;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<TColor> pixels_;
+};
+
+// A picture without pixels, as an icon is: every pixel access fails.
+class TNoPixels : public TPictureRaster {
+ public:
+  int Width() const override { return 32; }
+  int Height() const override { return 32; }
+  TColor GetPixel(int, int) override { throw EInvalidOperation(kMsgNotABitmap); }
+  void SetPixel(int, int, TColor) override { throw EInvalidOperation(kMsgNotABitmap); }
+};
+
+// Records every call in order; the lines are a real TTextLines.
+class TRecordingView : public TConversionView {
+ public:
+  explicit TRecordingView(std::size_t capacity = TTextLines::kDefaultCapacity)
+      : lines(capacity), recorder_(*this) {}
+
+  void SetStatus(std::string_view text) override {
+    status = text;
+    log.push_back("status " + std::string(text));
+  }
+  void SetProgressMax(int maximum) override { log.push_back("max " + std::to_string(maximum)); }
+  void SetProgressPosition(int position) override {
+    log.push_back("pos " + std::to_string(position));
+  }
+  void RepaintProgress() override { log.push_back("repaint"); }
+  void SetBusyCursor(bool on) override {
+    busy = on;
+    log.push_back(on ? "busy" : "idle");
+  }
+  void SetSaveEnabled(bool on) override {
+    saveEnabled = on;
+    log.push_back(on ? "save on" : "save off");
+  }
+  TOutputLines& Lines() override { return recorder_; }
+
+  TTextLines lines;
+  std::vector<std::string> log;
+  std::string status = "Status:";
+  bool busy = false;
+  bool saveEnabled = false;
+
+ private:
+  // Passes line operations to `lines`, logging them.
+  class TRecorder : public TOutputLines {
+   public:
+    explicit TRecorder(TRecordingView& view) : view_(view) {}
+    void Clear() override {
+      view_.log.push_back("clear");
+      view_.lines.Clear();
+    }
+    void Add(std::string_view text) override {
+      view_.log.push_back("add " + std::string(text));
+      view_.lines.Add(text);
+    }
+    std::string Text() const override { return view_.lines.Text(); }
+    std::size_t TextLength() const override { return view_.lines.TextLength(); }
+
+   private:
+    TRecordingView& view_;
+  };
+  TRecorder recorder_;
+};
+
+TConvertOptions WinRgb(std::string separator = "\t") {
+  TConvertOptions options;
+  options.Form = pfWinRGB;
+  options.Separator = std::move(separator);
+  return options;
+}
+
+TEST(RunConversion, CallsTheViewInOrder) {
+  TMemoryRaster raster(2, 2, {0x0000FF, 0x00FF00, 0xFF0000, 0x808080});
+  TConvertOptions options = WinRgb();
+  options.GrayFirst = true;
+  TRecordingView view;
+  RunConversion(raster, options, view);
+
+  const std::vector<std::string> expected = {
+      "busy", "max 1",
+      "status Status: Umwandlung in Graustufen", "pos 0", "pos 0", "pos 1", "pos 1",
+      "status Status: Umwandlung in Matrix", "pos 0", "repaint", "clear",
+      "pos 0", "pos 0", "add 5000268\t9868950\t",
+      "pos 1", "pos 1", "add 1776411\t8421504\t",
+      "status Status:", "pos 0", "repaint", "save on", "idle"};
+  EXPECT_EQ(view.log, expected);
+  // Grey levels: red 76 (4C), green 150 (96), blue 27 (1B), grey 128 unchanged.
+  EXPECT_EQ(raster.Pixels(), (std::vector<TColor>{0x4C4C4C, 0x969696, 0x1B1B1B, 0x808080}));
+  EXPECT_EQ(view.lines.Text(), "5000268\t9868950\t\r\n1776411\t8421504\t\r\n");
+}
+
+TEST(RunConversion, SeparatorFollowsEveryValue) {
+  struct Case {
+    const char* separator;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"\t", "1\t2\t3\t\r\n4\t5\t6\t\r\n"},
+      {"; ", "1; 2; 3; \r\n4; 5; 6; \r\n"},
+      {"", "123\r\n456\r\n"},
+  };
+  for (const Case& c : cases) {
+    TMemoryRaster raster(3, 2, {1, 2, 3, 4, 5, 6});
+    TRecordingView view;
+    RunConversion(raster, WinRgb(c.separator), view);
+    EXPECT_EQ(view.lines.Text(), c.text) << "separator '" << c.separator << "'";
+    EXPECT_EQ(view.lines.LineCount(), 2u);
+    EXPECT_EQ(raster.writes, 0) << "a run without the grey pass never writes";
+  }
+}
+
+TEST(RunConversion, OnePixelPicture) {
+  TMemoryRaster raster(1, 1, {0x123456});
+  TConvertOptions options = WinRgb();
+  options.Form = pfHtmlHex;
+  TRecordingView view;
+  RunConversion(raster, options, view);
+  EXPECT_EQ(view.log.at(1), "max 0");
+  EXPECT_EQ(view.lines.Text(), "#563412\t\r\n");
+  EXPECT_TRUE(view.saveEnabled);
+  EXPECT_EQ(view.status, "Status:");
+}
+
+TEST(RunConversion, ReplacesEarlierTextAndConvertsTheGreyPicture) {
+  TMemoryRaster raster(1, 1, {0x0000FF});
+  TRecordingView view;
+  view.lines.Add("typed by the user");
+  TConvertOptions options = WinRgb("");
+  options.GrayFirst = true;
+  RunConversion(raster, options, view);
+  EXPECT_EQ(view.lines.Text(), "5000268\r\n");
+  // The next run without the grey pass sees the stored grey pixel.
+  options.GrayFirst = false;
+  RunConversion(raster, options, view);
+  EXPECT_EQ(view.lines.Text(), "5000268\r\n");
+}
+
+TEST(RunConversion, PictureWithoutPixelsFailsWhereThePassStarts) {
+  for (const bool grayFirst : {true, false}) {
+    TNoPixels raster;
+    TRecordingView view;
+    view.lines.Add("earlier");
+    view.saveEnabled = true;
+    TConvertOptions options = WinRgb();
+    options.GrayFirst = grayFirst;
+    try {
+      RunConversion(raster, options, view);
+      FAIL() << "expected the run to fail";
+    } catch (const EInvalidOperation& e) {
+      EXPECT_STREQ(e.what(), "Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält");
+    }
+    EXPECT_FALSE(view.busy);
+    EXPECT_EQ(view.log.back(), "idle");
+    EXPECT_TRUE(view.saveEnabled) << "the save button keeps its state";
+    if (grayFirst) {
+      EXPECT_EQ(view.status, "Status: Umwandlung in Graustufen");
+      EXPECT_EQ(view.lines.Text(), "earlier\r\n");
+    } else {
+      EXPECT_EQ(view.status, "Status: Umwandlung in Matrix");
+      EXPECT_EQ(view.lines.Text(), "");
+    }
+  }
+}
+
+TEST(RunConversion, EmptyPictureGivesEmptyOutputWithoutError) {
+  const struct {
+    int width, height;
+  } sizes[] = {{0, 0}, {0, 3}, {3, 0}};
+  for (const auto& size : sizes) {
+    TMemoryRaster raster(size.width, size.height, {});
+    TRecordingView view;
+    view.lines.Add("earlier");
+    RunConversion(raster, WinRgb(), view);
+    EXPECT_EQ(view.lines.Text(), "") << size.width << " x " << size.height;
+    EXPECT_FALSE(view.saveEnabled);
+    EXPECT_EQ(view.log.at(1), "max 0");
+    EXPECT_EQ(view.log.back(), "idle");
+  }
+}
+
+TEST(RunConversion, FullOutputAreaKeepsWhatItTook) {
+  // Rows are "1\t1\t" + CR LF = 6 characters; 15 leave room for two rows and three characters.
+  TMemoryRaster raster(2, 3, {1, 1, 1, 1, 1, 1});
+  TRecordingView view(15);
+  view.saveEnabled = false;
+  try {
+    RunConversion(raster, WinRgb(), view);
+    FAIL() << "expected the third row to fail";
+  } catch (const EOutOfResources& e) {
+    EXPECT_STREQ(e.what(), "Fehler bei Einfügen von RichEdit-Zeile");
+  }
+  EXPECT_EQ(view.lines.Text(), "1\t1\t\r\n1\t1\t\r\n1\t1");
+  EXPECT_EQ(view.status, "Status: Umwandlung in Matrix");
+  EXPECT_FALSE(view.saveEnabled);
+  EXPECT_FALSE(view.busy);
+}
+
+TEST(TextLines, LineBreakThatDoesNotFitIsCutToo) {
+  TTextLines lines(5);
+  EXPECT_THROW(lines.Add("abcd"), EOutOfResources);
+  EXPECT_EQ(lines.Text(), "abcd\r");
+  EXPECT_EQ(lines.LineCount(), 0u);
+  EXPECT_THROW(lines.Add("x"), EOutOfResources);
+  EXPECT_EQ(lines.Text(), "abcd\r");
+  lines.Clear();
+  lines.Add("abc");
+  EXPECT_EQ(lines.Text(), "abc\r\n");
+}
+
+}  // namespace
+}  // namespace karvelin
