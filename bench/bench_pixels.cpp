@@ -1,2 +1,83 @@
+// The per-pixel cost of FormatPixel in each number form. One iteration formats one pixel; the
+// colours vary so that digit counts and branches are not the same every time.
+
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "pixel_form.h"
+
+namespace {
+
+using namespace karvelin;
+
+constexpr std::size_t kColourCount = 4096;  // a power of two, for the cheap wrap-around
+
+const std::array<TColor, kColourCount>& Colours() {
+  static const std::array<TColor, kColourCount> colours = [] {
+    std::array<TColor, kColourCount> c{};
+    std::mt19937 random(42);
+    std::uniform_int_distribution<TColor> plain(0, 0xFFFFFF);
+    for (TColor& colour : c) colour = plain(random);
+    return c;
+  }();
+  return colours;
+}
+
+void FormatPixels(benchmark::State& state, TPixelForm form, bool round) {
+  TConvertOptions options;
+  options.Form = form;
+  options.RoundValues = round;
+  options.Range = 255;
+  options.Separator = "\t";
+  SetDecimalSeparator(',');
+  const auto& colours = Colours();
+  std::string row;
+  row.reserve(64 * 1024);
+  std::size_t at = 0;
+  for (auto _ : state) {
+    FormatPixel(colours[at], options, row);
+    at = (at + 1) & (kColourCount - 1);
+    if (at == 0) {
+      benchmark::DoNotOptimize(row.data());
+      row.clear();  // a row of 4096 pixels, then the next one reuses the capacity
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_WinRgb(benchmark::State& state) {
+  FormatPixels(state, pfWinRGB, true);
+}
+void BM_HtmlHex(benchmark::State& state) {
+  FormatPixels(state, pfHtmlHex, true);
+}
+void BM_NormalizedRounded(benchmark::State& state) {
+  FormatPixels(state, pfNormalized, true);
+}
+void BM_NormalizedFraction(benchmark::State& state) {
+  FormatPixels(state, pfNormalized, false);
+}
+
+void BM_ColorToGray(benchmark::State& state) {
+  const auto& colours = Colours();
+  std::size_t at = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ColorToGray(colours[at]));
+    at = (at + 1) & (kColourCount - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_WinRgb);
+BENCHMARK(BM_HtmlHex);
+BENCHMARK(BM_NormalizedRounded);
+BENCHMARK(BM_NormalizedFraction);
+BENCHMARK(BM_ColorToGray);
+
 BENCHMARK_MAIN();

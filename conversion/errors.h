@@ -71,6 +71,11 @@ inline constexpr const char* kMsgStreamRead = "Stream-Read-Fehler";
 // Placeholder texts: "%s" is replaced by FormatMessage below.
 inline constexpr const char* kMsgUnknownExtension = "Unbekannte Bilddateierweiterung (.%s)";
 inline constexpr const char* kMsgCannotOpen = "Datei %s kann nicht geöffnet werden";
+// A picture larger than the program's limits: "%s" is the declared size, "W × H".
+inline constexpr const char* kMsgBitmapTooLarge = "Bitmap ist zu groß (%s Pixel)";
+// A picture file larger than any picture the limits allow: "%s" is the file name.
+inline constexpr const char* kMsgFileTooLarge = "Datei %s ist zu groß";
+inline constexpr const char* kMsgOutOfMemory = "Zu wenig Arbeitsspeicher";
 
 // Replaces the first "%s" of `pattern` with `argument`.
 std::string FormatMessage(const char* pattern, const std::string& argument);

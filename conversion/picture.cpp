@@ -1,1 +1,165 @@
-// placeholder
+#include "picture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <typeinfo>
+
+#include "bitmap.h"
+#include "byte_reader.h"
+#include "errors.h"
+
+namespace karvelin {
+namespace {
+
+// The largest file worth reading: a raster at the byte limit, plus room for headers, a colour
+// table and a gap. Anything larger cannot load, so it is refused before being read.
+constexpr std::uint64_t kMaxPictureFileBytes = kMaxBitmapBytes + (std::uint64_t{1} << 20);
+
+enum class TKind { None, Bitmap, Icon, Metafile };
+
+TKind KindOfExtension(const std::string& extension) {
+  // ASCII lower-casing is enough: no character of the Windows code page outside ASCII lowers
+  // to a letter of these four names.
+  std::string lower = extension;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "bmp") return TKind::Bitmap;
+  if (lower == "ico") return TKind::Icon;
+  if (lower == "wmf" || lower == "emf") return TKind::Metafile;
+  return TKind::None;
+}
+
+TKind KindOfClassName(std::string_view name) {
+  if (name == "TBitmap") return TKind::Bitmap;
+  if (name == "TIcon") return TKind::Icon;
+  if (name == "TMetafile") return TKind::Metafile;
+  return TKind::None;
+}
+
+std::unique_ptr<TGraphic> ReadGraphic(TKind kind, std::span<const std::uint8_t> data) {
+  switch (kind) {
+    case TKind::Bitmap:
+      return std::make_unique<TBitmap>(ReadBmp(data));
+    case TKind::Icon:
+      return ReadIcon(data);
+    case TKind::Metafile:
+      return ReadMetafile(data);
+    case TKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+// Reads the whole file. Linux offers no exclusive open, so another program may write to the file
+// while it is read; the size is taken once and a file that shrinks meanwhile is a short read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
+  const std::filesystem::path path(fileName);
+  std::error_code error;
+  // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
+  if (!std::filesystem::is_regular_file(path, error))
+    throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
+  if (static_cast<std::uint64_t>(size) > kMaxPictureFileBytes)
+    throw EOutOfMemory(FormatMessage(kMsgFileTooLarge, fileName));
+  in.seekg(0, std::ios::beg);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(kMsgOutOfMemory);
+  }
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) throw EReadError(kMsgStreamRead);
+  return bytes;
+}
+
+}  // namespace
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+TPicture::TPicture(TPicture&&) noexcept = default;
+TPicture& TPicture::operator=(TPicture&&) noexcept = default;
+
+// typeid rather than dynamic_cast: the conversion run asks once per pixel, and an exact type
+// comparison is a pointer compare.
+TBitmap* TPicture::Bitmap() noexcept {
+  TGraphic* g = graphic_.get();
+  return g && typeid(*g) == typeid(TBitmap) ? static_cast<TBitmap*>(g) : nullptr;
+}
+
+const TBitmap* TPicture::Bitmap() const noexcept {
+  const TGraphic* g = graphic_.get();
+  return g && typeid(*g) == typeid(TBitmap) ? static_cast<const TBitmap*>(g) : nullptr;
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  const std::string extension = FileExtension(fileName);
+  const TKind kind = KindOfExtension(extension);
+  if (kind == TKind::None) throw EInvalidGraphic(FormatMessage(kMsgUnknownExtension, extension));
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
+  // The new graphic replaces the old one only once it has been read whole.
+  graphic_ = ReadGraphic(kind, bytes);
+}
+
+void TPicture::LoadFromStoredData(std::span<const std::uint8_t> data) {
+  TByteReader r(data);
+  const std::uint8_t nameLength = r.U8();
+  const auto name = r.Bytes(nameLength);
+  const std::int32_t count = r.I32();
+  if (count < 0) throw EReadError(kMsgStreamRead);
+  const TKind kind =
+      KindOfClassName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+  if (kind == TKind::None) {
+    Clear();
+    return;
+  }
+  graphic_ = ReadGraphic(kind, r.Bytes(static_cast<std::uint32_t>(count)));
+}
+
+void TPicture::Clear() noexcept {
+  graphic_.reset();
+}
+
+void TPicture::Assign(std::unique_ptr<TGraphic> graphic) noexcept {
+  graphic_ = std::move(graphic);
+}
+
+std::string FileExtension(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return {};
+  if (fileName.find_first_of("\\/:", dot + 1) != std::string::npos) return {};
+  return fileName.substr(dot + 1);
+}
+
+// --- The conversion run's view of the picture ---------------------------------------------------
+
+int TPicturePixels::Width() const {
+  const TGraphic* g = picture_.Graphic();
+  return g ? g->Width() : 0;
+}
+
+int TPicturePixels::Height() const {
+  const TGraphic* g = picture_.Graphic();
+  return g ? g->Height() : 0;
+}
+
+TColor TPicturePixels::GetPixel(int x, int y) {
+  const TBitmap* bitmap = picture_.Bitmap();
+  if (!bitmap) throw EInvalidOperation(kMsgNotABitmap);
+  return bitmap->GetPixel(x, y);
+}
+
+void TPicturePixels::SetPixel(int x, int y, TColor color) {
+  TBitmap* bitmap = picture_.Bitmap();
+  if (!bitmap) throw EInvalidOperation(kMsgNotABitmap);
+  bitmap->SetPixel(x, y, color);
+}
+
+}  // namespace karvelin

@@ -1,1 +1,138 @@
-// placeholder
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+#include "font_dialog.h"
+
+namespace karvelin {
+namespace {
+
+// Places a dialog when it is shown, because only then does it have its final size. Owned by the
+// dialog.
+class TPlaceOnShow : public QObject {
+ public:
+  TPlaceOnShow(QWidget* dialog, QWidget* anchor)
+      : QObject(dialog), dialog_(dialog), anchor_(anchor) {
+    dialog->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Running before the dialog's own showEvent, the move also keeps QDialog from centring it
+    // over its parent.
+    if (watched == dialog_ && event->type() == QEvent::Show) PlaceDialog(dialog_, anchor_);
+    return false;
+  }
+
+ private:
+  QWidget* dialog_;
+  QWidget* anchor_;
+};
+
+// Qt's own save dialog takes a name in a folder that does not exist and leaves the failure to the
+// save; this one refuses it and stays open, as it does for a missing file when opening.
+class TSaveFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo info(files.first());
+      if (!info.isDir() && !info.absoluteDir().exists()) {
+        // Qt's own wording, so that its translations apply.
+        QMessageBox::warning(
+            this, windowTitle(),
+            QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name "
+                            "was given.")
+                .arg(QDir::toNativeSeparators(info.absolutePath())));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
+void SetUpFileDialog(QFileDialog& dialog, const QString& filter, QWidget* parent,
+                     const QString& initialName) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Shows the filter as its description alone, as in "Bitmaps".
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setNameFilter(filter);
+  if (!initialName.isEmpty()) dialog.selectFile(initialName);
+  new TPlaceOnShow(&dialog, parent);
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+}  // namespace
+
+std::optional<QString> TQtDialogs::OpenBitmapFileName(QWidget* parent, const QString& initialName) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The file must exist, and with it its folder; any extension is accepted.
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  SetUpFileDialog(dialog, QStringLiteral("Bitmaps (*.bmp)"), parent, initialName);
+  return RunFileDialog(dialog);
+}
+
+std::optional<QString> TQtDialogs::SaveTextFileName(QWidget* parent, const QString& initialName) {
+  TSaveFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  // The question before an existing file is replaced is the dialog's.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  SetUpFileDialog(dialog, QStringLiteral("Text (*.txt)"), parent, initialName);
+  return RunFileDialog(dialog);
+}
+
+std::optional<TFontChoice> TQtDialogs::ChooseFont(QWidget* parent, const TFontChoice& initial) {
+  TFontDialog dialog(parent, initial);
+  new TPlaceOnShow(&dialog, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}
+
+void TQtDialogs::ShowError(QWidget* parent, const QString& title, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, parent);
+  // A message may quote a file name; it must not be taken for markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+void TQtDialogs::Beep() {
+  QApplication::beep();
+}
+
+QPoint DialogPosition(const QRect& screen, const QRect& available, const QSize& dialog) {
+  return {screen.x() + (screen.width() - dialog.width()) / 2,
+          available.y() + (available.height() - dialog.height()) / 3};
+}
+
+void PlaceDialog(QWidget* dialog, QWidget* anchor) {
+  QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  dialog->move(DialogPosition(screen->geometry(), screen->availableGeometry(), dialog->size()));
+}
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+  return message;
+}
+
+}  // namespace karvelin

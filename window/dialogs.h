@@ -9,6 +9,9 @@
 #include <QString>
 #include <optional>
 
+class QPoint;
+class QRect;
+class QSize;
 class QWidget;
 
 namespace karvelin {
@@ -24,12 +27,14 @@ struct TFontChoice {
 };
 
 // The open dialog's settings: filter "Bitmaps|*.bmp", must exist, no default extension.
-// The save dialog's: filter "Text|*.txt", default extension "txt", confirm replace, folder must exist.
+// The save dialog's: filter "Text|*.txt", default extension "txt", confirm replace, folder must
+// exist.
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
   // The chosen file's full path, or nothing when cancelled. `initialName` is offered first.
-  virtual std::optional<QString> OpenBitmapFileName(QWidget* parent, const QString& initialName) = 0;
+  virtual std::optional<QString> OpenBitmapFileName(QWidget* parent,
+                                                    const QString& initialName) = 0;
   virtual std::optional<QString> SaveTextFileName(QWidget* parent, const QString& initialName) = 0;
   // The chosen font and colour, or nothing when cancelled.
   virtual std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) = 0;
@@ -51,6 +56,11 @@ class TQtDialogs : public TDialogs {
 // Moves a dialog of the given size to left = (screen width - width) / 2 and
 // top = (free screen height - height) / 3 on the screen of `anchor` (or the primary screen).
 void PlaceDialog(QWidget* dialog, QWidget* anchor);
+
+// The top-left corner that PlaceDialog gives a dialog of size `dialog` on a screen whose whole
+// area is `screen` and whose area left free by task bars and docks is `available`. Quotients are
+// truncated toward zero, so a dialog larger than the screen stands partly off it.
+QPoint DialogPosition(const QRect& screen, const QRect& available, const QSize& dialog);
 
 // The message of the general error box: a full stop is added when the text is not empty and its
 // last character comes after "." in character-code order.

@@ -1,1 +1,447 @@
-// placeholder
+#include "main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <algorithm>
+
+#include "cp1252.h"
+#include "dialogs.h"
+#include "image.h"
+#include "picture.h"
+#include "progress_bar.h"
+#include "splitter.h"
+#include "text_file.h"
+
+namespace karvelin {
+
+namespace {
+
+// The form's fonts come from the Windows desktop; elsewhere the nearest sans-serif face with
+// similar metrics stands in, at the same pixel height.
+QFont FormFont(const QString& family, int pixelHeight) {
+  static const char* const kStandIns[] = {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                                          "Nimbus Sans", "Arial", "Helvetica"};
+  QFont font;
+  if (QFontDatabase::hasFamily(family)) {
+    font.setFamily(family);
+  } else {
+    const auto found = std::find_if(std::begin(kStandIns), std::end(kStandIns), [](const char* f) {
+      return QFontDatabase::hasFamily(QString::fromLatin1(f));
+    });
+    font.setStyleHint(QFont::SansSerif);
+    font.setFamily(found != std::end(kStandIns) ? QString::fromLatin1(*found)
+                                                : QStringLiteral("Sans Serif"));
+  }
+  font.setPixelSize(pixelHeight);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  return font;
+}
+
+template <typename T, typename... Args>
+T* Make(QWidget* parent, const char* name, Args&&... args) {
+  auto* widget = new T(std::forward<Args>(args)..., parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QFrame* MakeBevel(QWidget* parent, const char* name) {
+  auto* bevel = Make<QFrame>(parent, name);
+  bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  bevel->setLineWidth(1);
+  return bevel;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = Make<QPushButton>(parent, name, caption);
+  button->setAutoDefault(false);
+  // The letter after "&" stays underlined, but the window answers it itself: Qt's mnemonic
+  // would move the focus to the button, and leaving the output area must not happen on the way.
+  button->setShortcut(QKeySequence());
+  return button;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+  CreateControls();
+  LoadFormPicture();
+  ArrangeControls();
+  SetTabOrder();
+  ConnectHandlers();
+  Guarded<&TfrmMain::FormCreate>()();
+}
+
+TfrmMain::~TfrmMain() {
+  qApp->removeEventFilter(this);
+  SetBusyCursor(false);
+}
+
+void TfrmMain::CreateControls() {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Karvelin"));
+  const QFont windowFont = FormFont(QStringLiteral("MS Sans Serif"), 11);
+  setFont(windowFont);
+  resize(kClientWidth, kClientHeight);
+
+  // Created in this order so that the two bevels lie behind the controls they frame.
+  pnlOption = Make<QGroupBox>(this, "pnlOption", QStringLiteral(" Optionen: "));
+  QFont bold = windowFont;
+  bold.setBold(true);
+  pnlOption->setFont(bold);
+  Bevel1 = MakeBevel(pnlOption, "Bevel1");
+  Bevel1->setGeometry(152, 24, 161, 97);
+  Bevel2 = MakeBevel(pnlOption, "Bevel2");
+  Bevel2->setGeometry(320, 24, 169, 97);
+
+  btnLoad = MakeButton(pnlOption, "btnLoad", QStringLiteral("Bitmap &laden"));
+  btnLoad->setGeometry(16, 24, 113, 25);
+  btnSave = MakeButton(pnlOption, "btnSave", QStringLiteral("Textdatei &speichern"));
+  btnSave->setGeometry(16, 88, 113, 25);
+  btnSave->setEnabled(false);
+  btnConvert = MakeButton(pnlOption, "btnConvert", QStringLiteral("Konvertieren"));
+  btnConvert->setGeometry(16, 56, 113, 25);
+
+  pbState = Make<TProgressBar>(pnlOption, "pbState");
+  pbState->setGeometry(16, 160, 473, 17);
+  lblState = Make<QLabel>(pnlOption, "lblState", QString::fromUtf8(kStatusIdle.data(),
+                                                                     kStatusIdle.size()));
+  lblState->setGeometry(16, 144, 33, 13);
+
+  Label1 = Make<QLabel>(pnlOption, "Label1", QStringLiteral("Tennzeichen:"));
+  Label1->setGeometry(168, 32, 65, 13);
+  txtSep = Make<QLineEdit>(pnlOption, "txtSep", QStringLiteral("; "));
+  txtSep->setGeometry(168, 48, 129, 21);
+  txtSep->setMaxLength(10);
+  CheckBox1 = Make<QCheckBox>(pnlOption, "CheckBox1", QStringLiteral("Tab"));
+  CheckBox1->setGeometry(168, 72, 97, 17);
+  Button1 = Make<QPushButton>(pnlOption, "Button1", QStringLiteral("Schrift"));
+  Button1->setAutoDefault(false);
+  Button1->setGeometry(168, 96, 129, 17);
+
+  RadioButton1 = Make<QRadioButton>(pnlOption, "RadioButton1", QStringLiteral("Win RGB"));
+  RadioButton1->setGeometry(328, 40, 105, 17);
+  RadioButton2 = Make<QRadioButton>(pnlOption, "RadioButton2", QStringLiteral("HTML Hexadezimal"));
+  RadioButton2->setGeometry(328, 56, 121, 17);
+  RadioButton3 = Make<QRadioButton>(pnlOption, "RadioButton3", QStringLiteral("Normiert auf :"));
+  RadioButton3->setGeometry(328, 72, 97, 17);
+  RadioButton3->setChecked(true);
+  txtNorm = Make<QLineEdit>(pnlOption, "txtNorm", QStringLiteral("255"));
+  txtNorm->setGeometry(416, 72, 49, 21);
+  txtNorm->setReadOnly(true);
+  txtNorm->setEnabled(false);
+  txtNorm->setFocusPolicy(Qt::NoFocus);
+  UpDown1 = Make<TUpDown>(pnlOption, "UpDown1");
+  UpDown1->setGeometry(464, 72, 13, 21);
+  UpDown1->SetPosition(255);
+  chkRound = Make<QCheckBox>(pnlOption, "chkRound", QStringLiteral("Runden"));
+  chkRound->setGeometry(416, 96, 65, 17);
+  chkRound->setChecked(true);
+  chkGray = Make<QCheckBox>(pnlOption, "chkGray",
+                            QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
+  chkGray->setGeometry(152, 128, 305, 17);
+  // Only the box's caption is bold.
+  for (QWidget* child : pnlOption->findChildren<QWidget*>()) child->setFont(windowFont);
+
+  pnlLeft = Make<QWidget>(this, "pnlLeft");
+  pnlLeft->setGeometry(0, 0, 249, 313);
+  ScrollBox1 = Make<QScrollArea>(pnlLeft, "ScrollBox1");
+  ScrollBox1->setFocusPolicy(Qt::NoFocus);
+  ScrollBox1->setWidgetResizable(false);
+  ScrollBox1Content = Make<QWidget>(nullptr, "ScrollBox1Content");
+  imgIn = Make<TImage>(ScrollBox1Content, "imgIn");
+  imgIn->move(2, 2);
+  ScrollBox1->setWidget(ScrollBox1Content);
+
+  Splitter1 = Make<TSplitter>(this, "Splitter1");
+
+  pnlRight = Make<QWidget>(this, "pnlRight");
+  txtOut = Make<QPlainTextEdit>(pnlRight, "txtOut");
+  QFont outputFont = FormFont(QStringLiteral("Small Fonts"), 9);
+  // A matrix line runs to many thousand characters and is laid out whole whenever it shows;
+  // digits need no shaping, and skipping it makes showing a large matrix several times faster.
+  outputFont.setStyleStrategy(QFont::PreferNoShaping);
+  txtOut->setFont(outputFont);
+  txtOut->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtOut->setTabChangesFocus(true);
+  txtOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  txtOut->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QPalette outputPalette = txtOut->palette();
+  outputPalette.setColor(QPalette::Base, QColor(192, 192, 192));
+  outputPalette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+  txtOut->setPalette(outputPalette);
+  lines_ = std::make_unique<TRichEditLines>(*txtOut);
+
+  btnLoad->setFocus();
+}
+
+void TfrmMain::LoadFormPicture() {
+  imgIn->Picture().LoadFromStoredData(SamplePictureData());
+  imgIn->PictureChanged();
+  ImageMoved();
+}
+
+// The three areas follow the window as aligned panels do: the option box keeps its height along
+// the bottom, the picture area keeps its width, the output area takes whatever is left.
+void TfrmMain::ArrangeControls() {
+  const int upper = std::max(0, height() - kOptionHeight);
+  const int left = pnlLeft->width();
+  pnlOption->setGeometry(0, height() - kOptionHeight, width(), kOptionHeight);
+  pnlLeft->setGeometry(0, 0, left, upper);
+  Splitter1->setGeometry(left, 0, kSplitterWidth, upper);
+  pnlRight->setGeometry(left + kSplitterWidth, 0, std::max(0, width() - left - kSplitterWidth),
+                        upper);
+  ScrollBox1->setGeometry(pnlLeft->rect());
+  txtOut->setGeometry(pnlRight->rect());
+}
+
+void TfrmMain::SetTabOrder() {
+  // Radio buttons take part through the checked one only; see UpdateRadioTabStops.
+  QWidget* const order[] = {btnLoad,      btnSave,      btnConvert,   txtSep,
+                            chkGray,      RadioButton1, RadioButton2, RadioButton3,
+                            CheckBox1,    chkRound,     Button1,      txtOut};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  UpdateRadioTabStops();
+}
+
+void TfrmMain::UpdateRadioTabStops() {
+  for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
+    radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TfrmMain::ConnectHandlers() {
+  connect(btnLoad, &QPushButton::clicked, this, Guarded<&TfrmMain::btnLoadClick>());
+  connect(btnSave, &QPushButton::clicked, this, Guarded<&TfrmMain::btnSaveClick>());
+  connect(btnConvert, &QPushButton::clicked, this, Guarded<&TfrmMain::btnConvertClick>());
+  connect(Button1, &QPushButton::clicked, this, Guarded<&TfrmMain::Button1Click>());
+  connect(CheckBox1, &QCheckBox::toggled, this, Guarded<&TfrmMain::CheckBox1Click>());
+  connect(UpDown1, &TUpDown::Click, this,
+          Guarded<&TfrmMain::UpDown1Click, TUpDown::TUDBtnType>());
+  for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
+    connect(radio, &QRadioButton::toggled, this, &TfrmMain::UpdateRadioTabStops);
+  connect(qApp, &QApplication::focusChanged, this,
+          Guarded<&TfrmMain::OnFocusChanged, QWidget*, QWidget*>());
+  connect(Splitter1, &TSplitter::Moved, this, &TfrmMain::ArrangeControls);
+  imgIn->installEventFilter(this);
+  qApp->installEventFilter(this);
+}
+
+void TfrmMain::CenterOnScreen() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  const QSize outer = frameGeometry().size();
+  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+TConvertOptions TfrmMain::ConvertOptions() const {
+  TConvertOptions options;
+  options.GrayFirst = chkGray->isChecked();
+  options.Form = RadioButton1->isChecked()   ? pfWinRGB
+                 : RadioButton2->isChecked() ? pfHtmlHex
+                                             : pfNormalized;
+  options.Range = static_cast<std::int16_t>(UpDown1->Position());
+  options.RoundValues = chkRound->isChecked();
+  options.Separator = CheckBox1->isChecked() ? std::string("\t")
+                                             : Utf8ToCp1252(txtSep->text().toStdString());
+  return options;
+}
+
+QString TfrmMain::OutputText() const { return TRichEditLines::EditorText(*txtOut); }
+
+// --- Handlers ---------------------------------------------------------------------------------
+
+void TfrmMain::FormCreate() { CheckBox1->setChecked(true); }
+
+void TfrmMain::CheckBox1Click() {
+  if (CheckBox1->isChecked()) {
+    txtSep->setText(QStringLiteral("\t"));
+    txtSep->setEnabled(false);
+  } else {
+    txtSep->setText(QStringLiteral("; "));
+    txtSep->setEnabled(true);
+  }
+}
+
+void TfrmMain::UpDown1Click(TUpDown::TUDBtnType) {
+  txtNorm->setText(QString::number(UpDown1->Position()));
+}
+
+void TfrmMain::btnConvertClick() {
+  const TConvertOptions options = ConvertOptions();
+  TPicturePixels raster(imgIn->Picture());
+  // Whatever way the run ends, the output area receives the lines it took and the picture
+  // display shows the pixels as they are now.
+  struct TRunEnd {
+    TfrmMain& form;
+    bool grayPass;
+    ~TRunEnd() {
+      form.lines_->EndUpdate();
+      if (grayPass) form.imgIn->PixelsChanged();
+    }
+  };
+  lines_->BeginUpdate();
+  const TRunEnd runEnd{*this, options.GrayFirst};
+  RunConversion(raster, options, *this);
+}
+
+void TfrmMain::btnLoadClick() {
+  std::optional<QString> fileName;
+  try {
+    fileName = dialogs_.OpenBitmapFileName(this, OpenDialog1.FileName);
+  } catch (...) {
+    return;  // a dialog that cannot open is a dialog that chose nothing
+  }
+  if (!fileName) return;
+  try {
+    OpenDialog1.FileName = *fileName;
+    imgIn->Picture().LoadFromFile(fileName->toStdString());
+    imgIn->PictureChanged();
+    btnConvert->setEnabled(true);
+  } catch (...) {
+    dialogs_.Beep();
+    imgIn->Picture().Clear();
+    imgIn->PictureChanged();
+    btnConvert->setEnabled(false);
+  }
+}
+
+void TfrmMain::btnSaveClick() {
+  try {
+    const std::optional<QString> fileName =
+        dialogs_.SaveTextFileName(this, SaveDialog1.FileName);
+    if (!fileName) return;
+    SaveDialog1.FileName = *fileName;
+    SaveTextFile(*fileName, OutputText());
+  } catch (...) {
+    dialogs_.Beep();
+  }
+}
+
+void TfrmMain::Button1Click() {
+  try {
+    const TFontChoice initial{txtOut->font(), txtOut->palette().color(QPalette::Text)};
+    const std::optional<TFontChoice> choice = dialogs_.ChooseFont(this, initial);
+    if (!choice) return;
+    QFont font = txtOut->font();
+    font.setFamily(choice->Font.family());
+    const int pixels = choice->Font.pixelSize() > 0 ? choice->Font.pixelSize()
+                                                    : QFontInfo(choice->Font).pixelSize();
+    font.setPixelSize(std::max(1, pixels));
+    font.setBold(choice->Font.weight() > QFont::Normal);
+    font.setItalic(choice->Font.italic());
+    font.setUnderline(choice->Font.underline());
+    font.setStrikeOut(choice->Font.strikeOut());
+    txtOut->setFont(font);
+    if (choice->ColorChanged) {
+      QPalette palette = txtOut->palette();
+      for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, choice->Color);
+      txtOut->setPalette(palette);
+    }
+  } catch (...) {
+    dialogs_.Beep();
+  }
+}
+
+void TfrmMain::txtOutExit() { btnSave->setEnabled(!txtOut->document()->isEmpty()); }
+
+// --- The conversion view ----------------------------------------------------------------------
+
+void TfrmMain::SetStatus(std::string_view text) {
+  lblState->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  lblState->adjustSize();
+  lblState->repaint();
+}
+
+void TfrmMain::SetProgressMax(int maximum) { pbState->SetMax(maximum); }
+
+void TfrmMain::SetProgressPosition(int position) { pbState->SetPosition(position); }
+
+void TfrmMain::RepaintProgress() { pbState->repaint(); }
+
+void TfrmMain::SetBusyCursor(bool on) {
+  if (on == busy_) return;
+  busy_ = on;
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::SetSaveEnabled(bool on) { btnSave->setEnabled(on); }
+
+// --- Platform glue ----------------------------------------------------------------------------
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeControls();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) RefreshDecimalSeparator();
+  QWidget::changeEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == imgIn && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    ImageMoved();
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    if (receiver && receiver->window() == this &&
+        HandleAccelerator(*static_cast<QKeyEvent*>(event)))
+      return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmMain::HandleAccelerator(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  QPushButton* const button = event.key() == Qt::Key_L   ? btnLoad
+                              : event.key() == Qt::Key_S ? btnSave
+                                                         : nullptr;
+  if (!button) return false;
+  if (!(modifiers & Qt::AltModifier)) {
+    // The letter alone counts only where it cannot be typed: on a button, check box or radio.
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QAbstractButton*>(focus) || focus->window() != this) return false;
+  }
+  if (button->isEnabled() && button->isVisible()) {
+    button->click();
+    return true;
+  }
+  // A disabled button ignores its letter: alone it goes on to the focused control; with Alt it
+  // is nobody's, and must not reach the output area as a typed character.
+  return (modifiers & Qt::AltModifier) != 0;
+}
+
+void TfrmMain::OnFocusChanged(QWidget* old, QWidget* now) {
+  // Another window taking the focus leaves the window's own focused control as it is.
+  if (old == txtOut && now && now != txtOut && now->window() == this) txtOutExit();
+}
+
+void TfrmMain::ShowErrorBox(const std::exception* error) {
+  SetBusyCursor(false);
+  const QString message = error ? QString::fromUtf8(error->what()) : QString();
+  dialogs_.ShowError(this, QGuiApplication::applicationDisplayName(), ErrorBoxText(message));
+}
+
+void TfrmMain::ImageMoved() {
+  // The scroll range reaches the image's far edges and no further.
+  ScrollBox1Content->resize(imgIn->x() + imgIn->width(), imgIn->y() + imgIn->height());
+}
+
+}  // namespace karvelin

@@ -106,13 +106,28 @@ TEST(RunConversion, CallsTheViewInOrder) {
   TRecordingView view;
   RunConversion(raster, options, view);
 
-  const std::vector<std::string> expected = {
-      "busy", "max 1",
-      "status Status: Umwandlung in Graustufen", "pos 0", "pos 0", "pos 1", "pos 1",
-      "status Status: Umwandlung in Matrix", "pos 0", "repaint", "clear",
-      "pos 0", "pos 0", "add 5000268\t9868950\t",
-      "pos 1", "pos 1", "add 1776411\t8421504\t",
-      "status Status:", "pos 0", "repaint", "save on", "idle"};
+  const std::vector<std::string> expected = {"busy",
+                                             "max 1",
+                                             "status Status: Umwandlung in Graustufen",
+                                             "pos 0",
+                                             "pos 0",
+                                             "pos 1",
+                                             "pos 1",
+                                             "status Status: Umwandlung in Matrix",
+                                             "pos 0",
+                                             "repaint",
+                                             "clear",
+                                             "pos 0",
+                                             "pos 0",
+                                             "add 5000268\t9868950\t",
+                                             "pos 1",
+                                             "pos 1",
+                                             "add 1776411\t8421504\t",
+                                             "status Status:",
+                                             "pos 0",
+                                             "repaint",
+                                             "save on",
+                                             "idle"};
   EXPECT_EQ(view.log, expected);
   // Grey levels: red 76 (4C), green 150 (96), blue 27 (1B), grey 128 unchanged.
   EXPECT_EQ(raster.Pixels(), (std::vector<TColor>{0x4C4C4C, 0x969696, 0x1B1B1B, 0x808080}));
@@ -193,9 +208,7 @@ TEST(RunConversion, PictureWithoutPixelsFailsWhereThePassStarts) {
 }
 
 TEST(RunConversion, EmptyPictureGivesEmptyOutputWithoutError) {
-  const struct {
-    int width, height;
-  } sizes[] = {{0, 0}, {0, 3}, {3, 0}};
+  const struct { int width, height; } sizes[] = {{0, 0}, {0, 3}, {3, 0}};
   for (const auto& size : sizes) {
     TMemoryRaster raster(size.width, size.height, {});
     TRecordingView view;

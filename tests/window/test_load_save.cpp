@@ -1,0 +1,325 @@
+// Loading a picture and saving the matrix through the window, with the dialogs answered by a
+// fake: what each path changes, what it leaves alone, and the bytes that reach the file.
+
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+#include <functional>
+
+#include "dialogs.h"
+#include "font_dialog.h"
+#include "image.h"
+#include "main.h"
+#include "support/bmp_builder.h"
+
+using karvelin::TDialogs;
+using karvelin::TFontChoice;
+using karvelin::TFontDialog;
+using karvelin::TfrmMain;
+
+namespace {
+
+// Answers the window's dialogs from queues and records what the window offered them.
+class TFakeDialogs : public TDialogs {
+ public:
+  std::deque<std::optional<QString>> OpenAnswers;
+  std::deque<std::optional<QString>> SaveAnswers;
+  std::function<std::optional<TFontChoice>(QWidget*, const TFontChoice&)> FontAnswer;
+  QStringList OpenOffered;
+  QStringList SaveOffered;
+  int Beeps = 0;
+  QStringList Errors;
+
+  std::optional<QString> OpenBitmapFileName(QWidget*, const QString& initialName) override {
+    OpenOffered << initialName;
+    return Next(OpenAnswers);
+  }
+  std::optional<QString> SaveTextFileName(QWidget*, const QString& initialName) override {
+    SaveOffered << initialName;
+    return Next(SaveAnswers);
+  }
+  std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) override {
+    return FontAnswer ? FontAnswer(parent, initial) : std::nullopt;
+  }
+  void ShowError(QWidget*, const QString&, const QString& message) override { Errors << message; }
+  void Beep() override { ++Beeps; }
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    const std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    if (!answer) return std::nullopt;
+    return *answer;
+  }
+};
+
+void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll();
+}
+
+QColor TextColor(const QPlainTextEdit* edit) {
+  return edit->palette().color(QPalette::Text);
+}
+
+}  // namespace
+
+class TestLoadSave : public QObject {
+  Q_OBJECT
+
+ private:
+  // What the load command must leave alone on every path.
+  struct TUntouched {
+    QString Text;
+    bool SaveEnabled;
+  };
+  static TUntouched Prepare(TfrmMain& form) {
+    form.txtOut->setPlainText(QStringLiteral("1\t2\t\n"));
+    form.btnSave->setEnabled(true);
+    return {form.OutputText(), true};
+  }
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void loadSucceeds() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("small.bmp"));
+    karvelin::test::TBmpSpec spec;
+    spec.Width = 3;
+    spec.Height = 2;
+    spec.Pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0, 0, 0};
+    WriteFile(path, karvelin::test::BuildBmp(spec));
+
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    const TUntouched before = Prepare(form);
+    dialogs.OpenAnswers = {path};
+    form.btnLoadClick();
+
+    QCOMPARE(dialogs.OpenOffered, QStringList{QString()});
+    QCOMPARE(dialogs.Beeps, 0);
+    QVERIFY(!form.imgIn->Picture().Empty());
+    QCOMPARE(form.imgIn->size(), QSize(3, 2));
+    QVERIFY(form.btnConvert->isEnabled());
+    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(form.OutputText(), before.Text);
+    QCOMPARE(form.btnSave->isEnabled(), before.SaveEnabled);
+    QCOMPARE(dialogs.Errors, QStringList());
+  }
+
+  // Every failure: beep, empty picture, "Konvertieren" off, no message, and nothing else.
+  // Cancelling afterwards changes nothing and the dialog offers the failed name.
+  void loadFails_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // "-": no file at all
+    QTest::newRow("wrong first bytes") << QStringLiteral("bad.bmp") << QByteArray("XY not a bmp");
+    QTest::newRow("unknown extension") << QStringLiteral("picture.png") << QByteArray("BM");
+    QTest::newRow("gone before loading") << QStringLiteral("gone.bmp") << QByteArray("-");
+  }
+
+  void loadFails() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    if (content != "-") {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(content);
+    }
+
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    const TUntouched before = Prepare(form);
+    const QSize imageSize = form.imgIn->size();
+    dialogs.OpenAnswers = {path, std::nullopt};
+    form.btnLoadClick();
+
+    QCOMPARE(dialogs.Beeps, 1);
+    QVERIFY(form.imgIn->Picture().Empty());
+    QCOMPARE(form.imgIn->size(), imageSize);
+    QVERIFY(!form.btnConvert->isEnabled());
+    QCOMPARE(dialogs.Errors, QStringList());
+    QCOMPARE(form.OutputText(), before.Text);
+    QCOMPARE(form.btnSave->isEnabled(), before.SaveEnabled);
+    QCOMPARE(form.OpenDialog1.FileName, path);
+
+    form.btnLoadClick();
+    QCOMPARE(dialogs.OpenOffered, (QStringList{QString(), path}));
+    QCOMPARE(dialogs.Beeps, 1);
+    QVERIFY(form.imgIn->Picture().Empty());
+    QVERIFY(!form.btnConvert->isEnabled());
+    QCOMPARE(form.OpenDialog1.FileName, path);
+  }
+
+  void cancelledLoadChangesNothing() {
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    const TUntouched before = Prepare(form);
+    dialogs.OpenAnswers = {std::nullopt};
+    form.btnLoadClick();
+    QCOMPARE(dialogs.Beeps, 0);
+    QVERIFY(!form.imgIn->Picture().Empty());
+    QCOMPARE(form.imgIn->size(), QSize(140, 145));
+    QVERIFY(form.btnConvert->isEnabled());
+    QCOMPARE(form.OpenDialog1.FileName, QString());
+    QCOMPARE(form.OutputText(), before.Text);
+  }
+
+  void savesTheSampleMatrix() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("matrix.txt"));
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    form.btnConvert->click();
+    QVERIFY(form.btnSave->isEnabled());
+    dialogs.SaveAnswers = {path, std::nullopt};
+    form.btnSave->click();
+
+    const QByteArray bytes = ReadAll(path);
+    // 145 rows of 140 values, each value followed by a tab, each row by CR LF, nothing after.
+    QVERIFY(bytes.endsWith("\r\n"));
+    const QList<QByteArray> rows = bytes.chopped(1).split('\n');
+    QCOMPARE(rows.size(), 145);
+    static const QRegularExpression kRow(QStringLiteral("\\A(?:[0-9]+\\t){140}\\r\\z"));
+    for (const QByteArray& row : rows)
+      QVERIFY2(kRow.match(QString::fromLatin1(row)).hasMatch(), row.left(60).constData());
+    QCOMPARE(bytes.count('\n'), 145);
+    QCOMPARE(bytes.count('\r'), 145);
+    QCOMPARE(dialogs.Beeps, 0);
+    QVERIFY(form.btnSave->isEnabled());
+
+    // The next save offers the name chosen last; cancelling it writes nothing.
+    form.btnSave->click();
+    QCOMPARE(dialogs.SaveOffered, (QStringList{QString(), path}));
+    QCOMPARE(ReadAll(path), bytes);
+  }
+
+  void failedSaveBeepsOnly() {
+    QTemporaryDir folder;
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    form.txtOut->setPlainText(QStringLiteral("5\t"));
+    form.btnSave->setEnabled(true);
+    dialogs.SaveAnswers = {folder.filePath(QStringLiteral("nowhere/matrix.txt"))};
+    form.btnSaveClick();
+    QCOMPARE(dialogs.Beeps, 1);
+    QCOMPARE(dialogs.Errors, QStringList());
+    QCOMPARE(form.OutputText(), QStringLiteral("5\t"));
+    QVERIFY(form.btnSave->isEnabled());
+  }
+
+  void clickAfterEmptyingSavesNothing() {
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.btnConvert->click();
+    QVERIFY(form.btnSave->isEnabled());
+    form.txtOut->setFocus();
+    QTRY_VERIFY(form.txtOut->hasFocus());
+    form.txtOut->selectAll();
+    QTest::keyClick(form.txtOut, Qt::Key_Delete);
+    QVERIFY(form.btnSave->isEnabled());  // typing while the focus stays changes nothing
+
+    QTest::mouseClick(form.btnSave, Qt::LeftButton);
+    QVERIFY(!form.btnSave->isEnabled());
+    QCOMPARE(dialogs.SaveOffered, QStringList());
+  }
+
+  // Alt+S with the focus still in the area saves the text as edited, an emptied area as a file
+  // of zero bytes, and leaves the focus where it was.
+  void acceleratorSavesTheEditedArea_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("emptied") << QString() << QByteArray();
+    QTest::newRow("typed lines") << QStringLiteral("1\t\n2") << QByteArray("1\t\r\n2");
+  }
+
+  void acceleratorSavesTheEditedArea() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("edited.txt"));
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.btnConvert->click();
+    form.txtOut->setFocus();
+    QTRY_VERIFY(form.txtOut->hasFocus());
+    form.txtOut->selectAll();
+    QTest::keyClick(form.txtOut, Qt::Key_Delete);
+    for (const QChar c : typed) {
+      if (c == u'\n')
+        QTest::keyClick(form.txtOut, Qt::Key_Return);
+      else
+        form.txtOut->insertPlainText(QString(c));  // Tab moves the focus on, so not by key
+    }
+
+    dialogs.SaveAnswers = {path};
+    QTest::keyClick(form.txtOut, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(dialogs.SaveOffered.size(), 1);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(ReadAll(path), expected);
+    QVERIFY(form.txtOut->hasFocus());
+    QCOMPARE(form.OutputText(), typed);
+  }
+
+  // The real font dialog behind the window's font command: only a changed colour reaches the
+  // area, and an area colour outside the standard list survives an untouched OK.
+  void fontColour_data() {
+    QTest::addColumn<int>("pick");  // colour list index; -1 leave, -2 cancel
+    QTest::addColumn<QColor>("expected");
+    const QColor custom(0x12, 0x34, 0x56);
+    QTest::newRow("unchanged colour stays") << -1 << custom;
+    QTest::newRow("changed colour applies") << 9 << QColor(0xFF, 0, 0);
+    QTest::newRow("cancel changes nothing") << -2 << custom;
+  }
+
+  void fontColour() {
+    QFETCH(int, pick);
+    QFETCH(QColor, expected);
+    TFakeDialogs dialogs;
+    TfrmMain form(dialogs);
+    QPalette palette = form.txtOut->palette();
+    palette.setColor(QPalette::Text, QColor(0x12, 0x34, 0x56));
+    form.txtOut->setPalette(palette);
+    const QFont fontBefore = form.txtOut->font();
+    dialogs.FontAnswer = [pick](QWidget* parent,
+                                const TFontChoice& initial) -> std::optional<TFontChoice> {
+      if (pick == -2) return std::nullopt;
+      TFontDialog dialog(parent, initial);
+      if (pick >= 0)
+        dialog.findChild<QComboBox*>(QStringLiteral("cmbColor"))->setCurrentIndex(pick);
+      return dialog.Choice();
+    };
+    form.Button1Click();
+
+    QCOMPARE(TextColor(form.txtOut), expected);
+    QCOMPARE(form.txtOut->font().family(), fontBefore.family());
+    QCOMPARE(form.txtOut->font().pixelSize(), fontBefore.pixelSize());
+    QCOMPARE(form.txtOut->font().bold(), fontBefore.bold());
+    QCOMPARE(form.txtOut->font().italic(), fontBefore.italic());
+    QCOMPARE(dialogs.Beeps, 0);
+  }
+};
+
+QTEST_MAIN(TestLoadSave)
+#include "test_load_save.moc"

@@ -1,0 +1,178 @@
+// The saved text file: its exact bytes, replacing a file, and failures that must leave an
+// earlier file exactly as it was.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <functional>
+
+#include "errors.h"
+#include "text_file.h"
+
+using karvelin::SaveTextFile;
+using karvelin::TextFileBytes;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+enum TChildResult { kSaved = 0, kThrew = 1, kOtherError = 2, kNoPrivilegeDrop = 77 };
+
+// Runs `save` in a child process, as an unprivileged user when asked (root writes read-only
+// files and folders without a murmur; any other user already is one) and with files limited to
+// `sizeLimit` bytes when it is not zero, which makes writing fail as on a full disk.
+int RunInChild(const std::function<void()>& save, bool asNobody, rlim_t sizeLimit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (asNobody && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(kNoPrivilegeDrop);
+    if (sizeLimit != 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{sizeLimit, sizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kOtherError);
+    }
+    try {
+      save();
+    } catch (const karvelin::Exception&) {
+      _exit(kThrew);
+    } catch (...) {
+      _exit(kOtherError);
+    }
+    _exit(kSaved);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return kOtherError;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+class TestTextFile : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void bytes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("rows of a run")
+        << QStringLiteral("1\t2\t\n3\t4\t\n") << QByteArray("1\t2\t\r\n3\t4\t\r\n");
+    QTest::newRow("no final break") << QStringLiteral("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("lone break") << QStringLiteral("\n") << QByteArray("\r\n");
+    QTest::newRow("CR LF stays one break") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("lone CR") << QStringLiteral("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR then CR LF") << QStringLiteral("\r\r\n") << QByteArray("\r\n\r\n");
+    QTest::newRow("LF CR is two") << QStringLiteral("\n\r") << QByteArray("\r\n\r\n");
+    QTest::newRow("paragraph and line separators")
+        << QStringLiteral("a\u2029b\u2028c") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("Western letters") << QStringLiteral("ä€ÿŠ") << QByteArray("\xE4\x80\xFF\x8A");
+    QTest::newRow("not in the code page") << QStringLiteral("Ωx") << QByteArray("?x");
+    QTest::newRow("surrogate pair is one character")
+        << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("lone surrogates")
+        << QString(QChar(0xD800)) + u'x' + QChar(0xDC00) << QByteArray("?x?");
+    QTest::newRow("empty") << QString() << QByteArray();
+  }
+
+  void bytes() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(TextFileBytes(text), expected);
+  }
+
+  void replacesALongerFileCompletely() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("out.txt"));
+    WriteAll(path, QByteArray(5000, 'x'));
+
+    SaveTextFile(path, QStringLiteral("7\t8\t\nä\n"));
+
+    QCOMPARE(ReadAll(path), QByteArray("7\t8\t\r\n\xE4\r\n"));
+    QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("out.txt")});
+  }
+
+  void emptyTextWritesZeroBytes() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("empty.txt"));
+    WriteAll(path, "old");
+    SaveTextFile(path, QString());
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).size(), 0);
+  }
+
+  void missingFolderThrows() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("nowhere/out.txt"));
+    QVERIFY_THROWS_EXCEPTION(karvelin::Exception, SaveTextFile(path, QStringLiteral("x")));
+    QCOMPARE(Entries(folder.path()), QStringList());
+  }
+
+  // The first row shows that the child can save at all, so that the failures below are the
+  // save's and not the harness's.
+  void failureKeepsTheEarlierFile_data() {
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<bool>("saves");
+
+    QTest::newRow("writable file, unprivileged") << true << 0777 << 0666 << 0 << true;
+    QTest::newRow("read-only file in a writable folder") << true << 0777 << 0444 << 0 << false;
+    QTest::newRow("folder without write access") << true << 0555 << 0666 << 0 << false;
+    QTest::newRow("disk full") << false << 0755 << 0644 << 4096 << false;
+  }
+
+  void failureKeepsTheEarlierFile() {
+    QFETCH(bool, asNobody);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, saves);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("matrix.txt"));
+    const QByteArray old("old matrix\r\n");
+    WriteAll(path, old);
+    QVERIFY(chmod(QFile::encodeName(path).constData(), fileMode) == 0);
+    QVERIFY(chmod(QFile::encodeName(folder.path()).constData(), folderMode) == 0);
+
+    const QString text(64 * 1024, u'5');
+    const int result = RunInChild([&] { SaveTextFile(path, text); }, asNobody, sizeLimit);
+    chmod(QFile::encodeName(folder.path()).constData(), 0700);
+    if (result == kNoPrivilegeDrop) QSKIP("cannot switch to an unprivileged user here");
+
+    QCOMPARE(result, saves ? int(kSaved) : int(kThrew));
+    QCOMPARE(ReadAll(path), saves ? QByteArray(text.toLatin1()) : old);
+    QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("matrix.txt")});
+  }
+};
+
+QTEST_MAIN(TestTextFile)
+#include "test_text_file.moc"

@@ -1,0 +1,48 @@
+#include "up_down.h"
+
+#include <QToolButton>
+#include <algorithm>
+
+namespace karvelin {
+
+namespace {
+
+QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow, const char* name) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setArrowType(arrow);
+  // Fixed-rate repeat while held: QAbstractButton's auto-repeat does not accelerate.
+  button->setAutoRepeat(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  return button;
+}
+
+}  // namespace
+
+TUpDown::TUpDown(QWidget* parent)
+    : QWidget(parent),
+      up_(MakeArrow(this, Qt::UpArrow, "up")),
+      down_(MakeArrow(this, Qt::DownArrow, "down")) {
+  setFocusPolicy(Qt::NoFocus);
+  connect(up_, &QToolButton::clicked, this, [this] { Step(+1, btNext); });
+  connect(down_, &QToolButton::clicked, this, [this] { Step(-1, btPrev); });
+}
+
+void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
+
+void TUpDown::Step(int delta, TUDBtnType button) {
+  const int next = position_ + delta;
+  // No wrap-around: at an end the click is swallowed and nobody hears of it.
+  if (next < min_ || next > max_) return;
+  position_ = next;
+  emit Click(button);
+}
+
+void TUpDown::resizeEvent(QResizeEvent*) {
+  const int upper = height() / 2;
+  up_->setGeometry(0, 0, width(), upper);
+  down_->setGeometry(0, upper, width(), height() - upper);
+}
+
+}  // namespace karvelin

@@ -1,0 +1,46 @@
+#pragma once
+
+// A bare pair of arrow buttons holding a position of its own. Unlike QSpinBox it has no text
+// field: the window shows the position in a separate, read-only edit.
+
+#include <QWidget>
+
+class QToolButton;
+
+namespace karvelin {
+
+class TUpDown : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum TUDBtnType { btNext, btPrev };
+
+  explicit TUpDown(QWidget* parent = nullptr);
+
+  int Min() const noexcept { return min_; }
+  int Max() const noexcept { return max_; }
+  int Position() const noexcept { return position_; }
+  // Sets the position, clamped to Min()..Max(), without emitting Click.
+  void SetPosition(int position);
+
+  QToolButton* UpButton() const noexcept { return up_; }
+  QToolButton* DownButton() const noexcept { return down_; }
+
+ signals:
+  // An arrow has changed the position. Not emitted when the position is already at that end.
+  void Click(karvelin::TUpDown::TUDBtnType button);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Step(int delta, TUDBtnType button);
+
+  QToolButton* up_;
+  QToolButton* down_;
+  int min_ = 1;
+  int max_ = 32767;
+  int position_ = 1;
+};
+
+}  // namespace karvelin
