@@ -3,15 +3,15 @@
 // show the result.
 
 #include <QApplication>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -95,8 +95,8 @@ int main(int argc, char* argv[]) {
 
     blocks = window.txtOut->document()->blockCount();
     best = std::min(best, runSeconds + showSeconds);
-    std::printf("%5d     %.3f s   %.3f s   %.3f s    %.3f s    %.3f s\n", round, runSeconds,
-                runCpu, showSeconds, showCpu, runSeconds + showSeconds);
+    std::printf("%5d     %.3f s   %.3f s   %.3f s    %.3f s    %.3f s\n", round, runSeconds, runCpu,
+                showSeconds, showCpu, runSeconds + showSeconds);
   }
   std::printf("output         %lld characters, %d blocks\n",
               static_cast<long long>(window.txtOut->document()->characterCount()), blocks);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <map>
 #include <new>
 #include <random>
-#include <regex>
 #include <stdexcept>
 
 #include "cp1252.h"
@@ -69,10 +69,23 @@ std::vector<std::string> SplitEmptyAssignments(const std::vector<std::string>& a
   return result;
 }
 
+// The first word of CLI11's message that looks like an option ("--range", "-o").
 std::string OptionNameIn(const std::string& text) {
-  static const std::regex kOption(R"(--?[A-Za-z][A-Za-z-]*)");
-  std::smatch match;
-  return std::regex_search(text, match, kOption) ? match.str() : std::string();
+  for (std::size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 1)) {
+    if (at > 0 && text[at - 1] != ' ') continue;
+    std::size_t end = at;
+    while (end < text.size() && text[end] == '-') ++end;
+    if (end - at > 2 || end >= text.size() ||
+        !std::isalpha(static_cast<unsigned char>(text[end]))) {
+      continue;
+    }
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
+      ++end;
+    }
+    return text.substr(at, end - at);
+  }
+  return {};
 }
 
 // CLI11 words its errors in English; the tool speaks German like the window.

@@ -106,8 +106,8 @@ TWidePower Widen(const TExtended& x) noexcept {
 
 // 10^k. Exact for 0 <= k <= 27, which covers every normalized value. Outside that span, where
 // only values that no pixel yields arrive, the power is built from correctly rounded pieces;
-// each rounding and squaring costs precision in the last bits, which leaves the 15 digits
-// shown intact for any exponent an x87 value can have.
+// each rounding and squaring costs a little of the 64 bits (some 8 bits at the ends of the
+// x87 range), still far below the 15 digits shown.
 TWidePower PowerOfTen(std::int64_t k) noexcept {
   if (k >= 0 && k <= 27) return Widen(kernel::kPowersOfTen[static_cast<std::size_t>(k)]);
   if (k > 27) {

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A tiny input may declare a raster up to the limit; at the full limit every such input costs
   // a gigabyte of zeroed memory. The check is the same at a lower limit.
-  karvelin::SetBitmapPixelLimit(1 << 20);
+  karvelin::SetBitmapPixelLimit(1 << 16);
   return 0;
 }
 

@@ -33,7 +33,9 @@ QImage IconImage(const TIcon& icon) {
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
 
 void TImage::PictureChanged() {
   stale_ = true;

@@ -31,7 +31,7 @@ namespace {
 // similar metrics stands in, at the same pixel height.
 QFont FormFont(const QString& family, int pixelHeight) {
   static const char* const kStandIns[] = {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                                          "Nimbus Sans", "Arial", "Helvetica"};
+                                          "Nimbus Sans",          "Arial",           "Helvetica"};
   QFont font;
   if (QFontDatabase::hasFamily(family)) {
     font.setFamily(family);
@@ -115,8 +115,8 @@ void TfrmMain::CreateControls() {
 
   pbState = Make<TProgressBar>(pnlOption, "pbState");
   pbState->setGeometry(16, 160, 473, 17);
-  lblState = Make<QLabel>(pnlOption, "lblState", QString::fromUtf8(kStatusIdle.data(),
-                                                                     kStatusIdle.size()));
+  lblState = Make<QLabel>(pnlOption, "lblState",
+                          QString::fromUtf8(kStatusIdle.data(), kStatusIdle.size()));
   lblState->setGeometry(16, 144, 33, 13);
 
   Label1 = Make<QLabel>(pnlOption, "Label1", QStringLiteral("Tennzeichen:"));
@@ -148,8 +148,9 @@ void TfrmMain::CreateControls() {
   chkRound = Make<QCheckBox>(pnlOption, "chkRound", QStringLiteral("Runden"));
   chkRound->setGeometry(416, 96, 65, 17);
   chkRound->setChecked(true);
-  chkGray = Make<QCheckBox>(pnlOption, "chkGray",
-                            QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
+  chkGray =
+      Make<QCheckBox>(pnlOption, "chkGray",
+                      QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
   chkGray->setGeometry(152, 128, 305, 17);
   // Only the box's caption is bold.
   for (QWidget* child : pnlOption->findChildren<QWidget*>()) child->setFont(windowFont);
@@ -175,6 +176,8 @@ void TfrmMain::CreateControls() {
   txtOut->setFont(outputFont);
   txtOut->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtOut->setTabChangesFocus(true);
+  // Tab stops every half inch at 96 dpi, where the matrix columns of the home platform fall.
+  txtOut->setTabStopDistance(48);
   txtOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtOut->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QPalette outputPalette = txtOut->palette();
@@ -208,9 +211,8 @@ void TfrmMain::ArrangeControls() {
 
 void TfrmMain::SetTabOrder() {
   // Radio buttons take part through the checked one only; see UpdateRadioTabStops.
-  QWidget* const order[] = {btnLoad,      btnSave,      btnConvert,   txtSep,
-                            chkGray,      RadioButton1, RadioButton2, RadioButton3,
-                            CheckBox1,    chkRound,     Button1,      txtOut};
+  QWidget* const order[] = {btnLoad,      btnSave,      btnConvert, txtSep,   chkGray, RadioButton1,
+                            RadioButton2, RadioButton3, CheckBox1,  chkRound, Button1, txtOut};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   UpdateRadioTabStops();
 }
@@ -226,8 +228,7 @@ void TfrmMain::ConnectHandlers() {
   connect(btnConvert, &QPushButton::clicked, this, Guarded<&TfrmMain::btnConvertClick>());
   connect(Button1, &QPushButton::clicked, this, Guarded<&TfrmMain::Button1Click>());
   connect(CheckBox1, &QCheckBox::toggled, this, Guarded<&TfrmMain::CheckBox1Click>());
-  connect(UpDown1, &TUpDown::Click, this,
-          Guarded<&TfrmMain::UpDown1Click, TUpDown::TUDBtnType>());
+  connect(UpDown1, &TUpDown::Click, this, Guarded<&TfrmMain::UpDown1Click, TUpDown::TUDBtnType>());
   for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
     connect(radio, &QRadioButton::toggled, this, &TfrmMain::UpdateRadioTabStops);
   connect(qApp, &QApplication::focusChanged, this,
@@ -254,16 +255,20 @@ TConvertOptions TfrmMain::ConvertOptions() const {
                                              : pfNormalized;
   options.Range = static_cast<std::int16_t>(UpDown1->Position());
   options.RoundValues = chkRound->isChecked();
-  options.Separator = CheckBox1->isChecked() ? std::string("\t")
-                                             : Utf8ToCp1252(txtSep->text().toStdString());
+  options.Separator =
+      CheckBox1->isChecked() ? std::string("\t") : Utf8ToCp1252(txtSep->text().toStdString());
   return options;
 }
 
-QString TfrmMain::OutputText() const { return TRichEditLines::EditorText(*txtOut); }
+QString TfrmMain::OutputText() const {
+  return TRichEditLines::EditorText(*txtOut);
+}
 
 // --- Handlers ---------------------------------------------------------------------------------
 
-void TfrmMain::FormCreate() { CheckBox1->setChecked(true); }
+void TfrmMain::FormCreate() {
+  CheckBox1->setChecked(true);
+}
 
 void TfrmMain::CheckBox1Click() {
   if (CheckBox1->isChecked()) {
@@ -320,8 +325,7 @@ void TfrmMain::btnLoadClick() {
 
 void TfrmMain::btnSaveClick() {
   try {
-    const std::optional<QString> fileName =
-        dialogs_.SaveTextFileName(this, SaveDialog1.FileName);
+    const std::optional<QString> fileName = dialogs_.SaveTextFileName(this, SaveDialog1.FileName);
     if (!fileName) return;
     SaveDialog1.FileName = *fileName;
     SaveTextFile(*fileName, OutputText());
@@ -356,7 +360,9 @@ void TfrmMain::Button1Click() {
   }
 }
 
-void TfrmMain::txtOutExit() { btnSave->setEnabled(!txtOut->document()->isEmpty()); }
+void TfrmMain::txtOutExit() {
+  btnSave->setEnabled(!txtOut->document()->isEmpty());
+}
 
 // --- The conversion view ----------------------------------------------------------------------
 
@@ -366,11 +372,17 @@ void TfrmMain::SetStatus(std::string_view text) {
   lblState->repaint();
 }
 
-void TfrmMain::SetProgressMax(int maximum) { pbState->SetMax(maximum); }
+void TfrmMain::SetProgressMax(int maximum) {
+  pbState->SetMax(maximum);
+}
 
-void TfrmMain::SetProgressPosition(int position) { pbState->SetPosition(position); }
+void TfrmMain::SetProgressPosition(int position) {
+  pbState->SetPosition(position);
+}
 
-void TfrmMain::RepaintProgress() { pbState->repaint(); }
+void TfrmMain::RepaintProgress() {
+  pbState->repaint();
+}
 
 void TfrmMain::SetBusyCursor(bool on) {
   if (on == busy_) return;
@@ -381,7 +393,9 @@ void TfrmMain::SetBusyCursor(bool on) {
     QApplication::restoreOverrideCursor();
 }
 
-void TfrmMain::SetSaveEnabled(bool on) { btnSave->setEnabled(on); }
+void TfrmMain::SetSaveEnabled(bool on) {
+  btnSave->setEnabled(on);
+}
 
 // --- Platform glue ----------------------------------------------------------------------------
 

@@ -6,7 +6,9 @@
 
 namespace karvelin {
 
-TProgressBar::TProgressBar(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+TProgressBar::TProgressBar(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+}
 
 void TProgressBar::SetMax(int maximum) {
   max_ = std::max(maximum, min_);

@@ -80,7 +80,10 @@ void TRichEditLines::Flush() noexcept {
       if (cleared) {
         // The editor takes the document over whole: nothing is copied or laid out again, and
         // the matrix is no undo step.
+        // Settings the editor keeps in its document (tab stops among them) go over too.
         lines->setDefaultFont(editor_.font());
+        lines->setDefaultTextOption(editor_.document()->defaultTextOption());
+        lines->setDocumentMargin(editor_.document()->documentMargin());
         lines->setUndoRedoEnabled(true);
         // The editor deletes its own first document itself; ours, it leaves to us.
         const QPointer<QTextDocument> previous = editor_.document();

@@ -1,5 +1,6 @@
 #include "splitter.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,7 +8,6 @@
 #include <QRubberBand>
 #include <QStyleOptionFrame>
 #include <algorithm>
-#include <qdrawutil.h>
 
 namespace karvelin {
 

@@ -29,7 +29,9 @@ TUpDown::TUpDown(QWidget* parent)
   connect(down_, &QToolButton::clicked, this, [this] { Step(-1, btPrev); });
 }
 
-void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
+void TUpDown::SetPosition(int position) {
+  position_ = std::clamp(position, min_, max_);
+}
 
 void TUpDown::Step(int delta, TUDBtnType button) {
   const int next = position_ + delta;

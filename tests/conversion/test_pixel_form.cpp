@@ -258,7 +258,9 @@ TEST_F(PixelFormTest, GeneralTextOfExtremeExponents) {
 class TEnvironment {
  public:
   ~TEnvironment() {
-    for (const auto& [name, value] : saved_) {
+    // Backwards, so that a variable set twice gets its first value back.
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      const auto& [name, value] = *it;
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
       } else {

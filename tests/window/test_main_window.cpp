@@ -1,0 +1,550 @@
+// The main window as the user meets it: its state after start-up, the layout and the splitter,
+// the option controls and the choices they give a run, the arrows, the accelerators, and runs
+// over the sample, an icon and an empty raster. Dialogs and the error box are answered by a fake.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "application_title.h"
+#include "bitmap.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "image.h"
+#include "main.h"
+#include "picture.h"
+#include "progress_bar.h"
+#include "rich_edit_lines.h"
+#include "splitter.h"
+#include "text_file.h"
+
+using namespace karvelin;
+
+namespace {
+
+// Answers every dialog with "cancelled" and records what the window asked for.
+class TFakeDialogs : public TDialogs {
+ public:
+  std::optional<QString> OpenBitmapFileName(QWidget*, const QString&) override {
+    ++openCalls;
+    return std::nullopt;
+  }
+  std::optional<QString> SaveTextFileName(QWidget*, const QString&) override {
+    ++saveCalls;
+    return std::nullopt;
+  }
+  std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&) override {
+    return std::nullopt;
+  }
+  void ShowError(QWidget*, const QString& title, const QString& message) override {
+    errorTitles << title;
+    errors << message;
+  }
+  void Beep() override { ++beeps; }
+
+  int openCalls = 0;
+  int saveCalls = 0;
+  int beeps = 0;
+  QStringList errorTitles;
+  QStringList errors;
+};
+
+struct TWindow {
+  TFakeDialogs dialogs;
+  TfrmMain form{dialogs};
+};
+
+// Shows the window and gives it the keyboard, as the message loop does at start.
+void Activate(TfrmMain& form) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+QStringList TabWalk(int steps) {
+  QStringList names{QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                : QStringLiteral("<none>")};
+  for (int i = 0; i < steps; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    names << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                          : QStringLiteral("<none>"));
+  }
+  return names;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, int globalDx) {
+  const QPoint local(5, 5);
+  const QPoint global = widget->mapToGlobal(local) + QPoint(globalDx, 0);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+  QMouseEvent event(type, QPointF(widget->mapFromGlobal(global)), QPointF(global),
+                    type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+void Drag(TSplitter* splitter, int dx, bool escapeBeforeRelease = false) {
+  SendMouse(splitter, QEvent::MouseButtonPress, Qt::LeftButton, 0);
+  SendMouse(splitter, QEvent::MouseMove, Qt::LeftButton, dx);
+  if (escapeBeforeRelease) QTest::keyClick(splitter->window(), Qt::Key_Escape);
+  SendMouse(splitter, QEvent::MouseButtonRelease, Qt::LeftButton, dx);
+}
+
+QString Text(TfrmMain& form) {
+  return QString::fromStdString(form.Lines().Text());
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void StartUpState();
+  void LayoutFollowsResize();
+  void TabOrder();
+  void ConvertOptionsFromControls_data();
+  void ConvertOptionsFromControls();
+  void TabBoxTogglesSeparator();
+  void ArrowsStopAtTheirEnds();
+  void ConvertsTheSample();
+  void PictureWithoutPixels_data();
+  void PictureWithoutPixels();
+  void EmptyRasterGivesEmptyOutput();
+  void SplitterClampsAndEscape();
+  void AcceleratorsLeaveTheFocus();
+  void OutputLinesKeepEveryCharacter();
+  void OutputLinesCapacity();
+  void ApplicationTitle_data();
+  void ApplicationTitle();
+};
+
+void TestMainWindow::StartUpState() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  QCOMPARE(f.windowTitle(), QStringLiteral("Karvelin"));
+  QCOMPARE(f.size(), QSize(501, 496));
+  // FormCreate has checked the box, which made the separator a tab.
+  QVERIFY(f.CheckBox1->isChecked());
+  QCOMPARE(f.txtSep->text(), QStringLiteral("\t"));
+  QVERIFY(!f.txtSep->isEnabled());
+  QVERIFY(!f.btnSave->isEnabled());
+  QVERIFY(f.btnConvert->isEnabled());
+  QVERIFY(f.RadioButton3->isChecked());
+  QVERIFY(!f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("255"));
+  QVERIFY(!f.txtNorm->isEnabled());
+  QCOMPARE(f.UpDown1->Position(), 255);
+  QVERIFY(f.chkRound->isChecked());
+  QVERIFY(!f.chkGray->isChecked());
+  QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
+  QCOMPARE(f.pbState->Max(), 100);
+  QCOMPARE(f.pbState->Position(), 0);
+  QVERIFY(f.txtOut->document()->isEmpty());
+  QVERIFY(!f.txtOut->isReadOnly());
+  QCOMPARE(f.txtOut->palette().color(QPalette::Base), QColor(192, 192, 192));
+  QCOMPARE(f.txtOut->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QVERIFY(f.txtOut->tabChangesFocus());
+  QCOMPARE(f.txtOut->font().pixelSize(), 9);
+  QCOMPARE(f.font().pixelSize(), 11);
+  QVERIFY(f.pnlOption->font().bold());
+  QVERIFY(!f.btnLoad->font().bold());
+  // The sample, 140 x 145, at (2, 2), and a scroll range that ends at its far edges.
+  QCOMPARE(f.imgIn->geometry(), QRect(2, 2, 140, 145));
+  QCOMPARE(f.ScrollBox1Content->size(), QSize(142, 147));
+  QVERIFY(!f.ScrollBox1->widgetResizable());
+  QCOMPARE(f.UpDown1->Min(), 1);
+  QCOMPARE(f.UpDown1->Max(), 32767);
+  QVERIFY(f.UpDown1->UpButton()->autoRepeat());
+
+  // Every control is found by its member name, and sits where the form puts it.
+  const struct {
+    const char* name;
+    QWidget* widget;
+    QRect geometry;
+  } controls[] = {
+      {"pnlOption", f.pnlOption, {0, 313, 501, 183}},
+      {"pnlLeft", f.pnlLeft, {0, 0, 249, 313}},
+      {"Splitter1", f.Splitter1, {249, 0, 18, 313}},
+      {"pnlRight", f.pnlRight, {267, 0, 234, 313}},
+      {"ScrollBox1", f.ScrollBox1, {0, 0, 249, 313}},
+      {"txtOut", f.txtOut, {0, 0, 234, 313}},
+      {"btnLoad", f.btnLoad, {16, 24, 113, 25}},
+      {"btnSave", f.btnSave, {16, 88, 113, 25}},
+      {"btnConvert", f.btnConvert, {16, 56, 113, 25}},
+      {"pbState", f.pbState, {16, 160, 473, 17}},
+      {"Bevel1", f.Bevel1, {152, 24, 161, 97}},
+      {"Label1", f.Label1, {168, 32, 65, 13}},
+      {"txtSep", f.txtSep, {168, 48, 129, 21}},
+      {"CheckBox1", f.CheckBox1, {168, 72, 97, 17}},
+      {"Button1", f.Button1, {168, 96, 129, 17}},
+      {"Bevel2", f.Bevel2, {320, 24, 169, 97}},
+      {"RadioButton1", f.RadioButton1, {328, 40, 105, 17}},
+      {"RadioButton2", f.RadioButton2, {328, 56, 121, 17}},
+      {"RadioButton3", f.RadioButton3, {328, 72, 97, 17}},
+      {"txtNorm", f.txtNorm, {416, 72, 49, 21}},
+      {"UpDown1", f.UpDown1, {464, 72, 13, 21}},
+      {"chkRound", f.chkRound, {416, 96, 65, 17}},
+      {"chkGray", f.chkGray, {152, 128, 305, 17}},
+  };
+  for (const auto& c : controls) {
+    QCOMPARE(f.findChild<QWidget*>(QString::fromLatin1(c.name)), c.widget);
+    QCOMPARE(c.widget->geometry(), c.geometry);
+  }
+  QCOMPARE(f.lblState->pos(), QPoint(16, 144));
+  QCOMPARE(f.btnLoad->text(), QStringLiteral("Bitmap &laden"));
+  QCOMPARE(f.btnSave->text(), QStringLiteral("Textdatei &speichern"));
+  QCOMPARE(f.Label1->text(), QStringLiteral("Tennzeichen:"));
+  QCOMPARE(f.pnlOption->title(), QStringLiteral(" Optionen: "));
+  QCOMPARE(f.chkGray->text(),
+           QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
+}
+
+void TestMainWindow::LayoutFollowsResize() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  f.resize(700, 600);
+  QTRY_COMPARE(f.pnlOption->geometry(), QRect(0, 417, 700, 183));
+  QCOMPARE(f.pnlLeft->geometry(), QRect(0, 0, 249, 417));
+  QCOMPARE(f.Splitter1->geometry(), QRect(249, 0, 18, 417));
+  QCOMPARE(f.pnlRight->geometry(), QRect(267, 0, 433, 417));
+  QCOMPARE(f.txtOut->size(), QSize(433, 417));
+  QCOMPARE(f.btnLoad->geometry(), QRect(16, 24, 113, 25));
+  // Narrower than the picture area: the output area shrinks to nothing, the rest stays.
+  f.resize(200, 300);
+  QTRY_COMPARE(f.pnlOption->geometry(), QRect(0, 117, 200, 183));
+  QCOMPARE(f.pnlLeft->geometry(), QRect(0, 0, 249, 117));
+  QCOMPARE(f.pnlRight->width(), 0);
+  QCOMPARE(f.minimumSize(), QSize(0, 0));
+}
+
+void TestMainWindow::TabOrder() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  Activate(f);
+  QCOMPARE(QApplication::focusWidget(), f.btnLoad);
+  // Right after start btnSave and txtSep are disabled and skipped.
+  QCOMPARE(TabWalk(8), (QStringList{"btnLoad", "btnConvert", "chkGray", "RadioButton3",
+                                       "CheckBox1", "chkRound", "Button1", "txtOut", "btnLoad"}));
+  f.CheckBox1->setChecked(false);
+  f.btnSave->setEnabled(true);
+  f.RadioButton1->setChecked(true);
+  f.btnLoad->setFocus();
+  QCOMPARE(TabWalk(10),
+           (QStringList{"btnLoad", "btnSave", "btnConvert", "txtSep", "chkGray", "RadioButton1",
+                        "CheckBox1", "chkRound", "Button1", "txtOut", "btnLoad"}));
+}
+
+void TestMainWindow::ConvertOptionsFromControls_data() {
+  QTest::addColumn<int>("radio");
+  QTest::addColumn<bool>("gray");
+  QTest::addColumn<bool>("round");
+  QTest::addColumn<bool>("tab");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<int>("position");
+  QTest::addColumn<int>("form");
+  QTest::addColumn<QByteArray>("separator");
+  QTest::newRow("as started") << 3 << false << true << true << "" << 255 << int(pfNormalized)
+                              << QByteArray("\t");
+  QTest::newRow("win rgb, grey, own separator")
+      << 1 << true << true << false << QString::fromUtf8("ä€|") << 255 << int(pfWinRGB)
+      << QByteArray("\xE4\x80|");
+  QTest::newRow("hex, empty separator")
+      << 2 << false << false << false << "" << 255 << int(pfHtmlHex) << QByteArray("");
+  QTest::newRow("range from the arrows")
+      << 3 << false << true << true << "" << 32767 << int(pfNormalized) << QByteArray("\t");
+}
+
+void TestMainWindow::ConvertOptionsFromControls() {
+  QFETCH(int, radio);
+  QFETCH(bool, gray);
+  QFETCH(bool, round);
+  QFETCH(bool, tab);
+  QFETCH(QString, typed);
+  QFETCH(int, position);
+  QFETCH(int, form);
+  QFETCH(QByteArray, separator);
+  TWindow w;
+  TfrmMain& f = w.form;
+  (radio == 1 ? f.RadioButton1 : radio == 2 ? f.RadioButton2 : f.RadioButton3)->setChecked(true);
+  f.chkGray->setChecked(gray);
+  f.chkRound->setChecked(round);
+  f.CheckBox1->setChecked(tab);
+  if (!tab) f.txtSep->setText(typed);
+  f.UpDown1->SetPosition(position);
+  f.txtNorm->setText(QStringLiteral("7"));  // the range is the arrows' position, not this text
+
+  const TConvertOptions options = f.ConvertOptions();
+  QCOMPARE(options.GrayFirst, gray);
+  QCOMPARE(int(options.Form), form);
+  QCOMPARE(int(options.Range), position);
+  QCOMPARE(options.RoundValues, round);
+  QCOMPARE(QByteArray::fromStdString(options.Separator), separator);
+}
+
+void TestMainWindow::TabBoxTogglesSeparator() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  f.CheckBox1->setChecked(false);
+  QCOMPARE(f.txtSep->text(), QStringLiteral("; "));
+  QVERIFY(f.txtSep->isEnabled());
+  f.txtSep->clear();
+  QTest::keyClicks(f.txtSep, QStringLiteral("abcdefghijkl"));
+  QCOMPARE(f.txtSep->text(), QStringLiteral("abcdefghij"));  // ten characters at most
+  f.CheckBox1->setChecked(true);
+  QCOMPARE(f.txtSep->text(), QStringLiteral("\t"));
+  QVERIFY(!f.txtSep->isEnabled());
+  f.CheckBox1->setChecked(false);
+  QCOMPARE(f.txtSep->text(), QStringLiteral("; "));  // the typed text is gone
+}
+
+void TestMainWindow::ArrowsStopAtTheirEnds() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  QSignalSpy clicks(f.UpDown1, &TUpDown::Click);
+  f.UpDown1->SetPosition(32767);
+  f.txtNorm->setText(QStringLiteral("unchanged"));
+  f.UpDown1->UpButton()->click();
+  QCOMPARE(f.UpDown1->Position(), 32767);
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("unchanged"));  // the handler did not run
+  QCOMPARE(clicks.count(), 0);
+  f.UpDown1->DownButton()->click();
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("32766"));
+
+  f.UpDown1->SetPosition(1);
+  f.txtNorm->setText(QStringLiteral("unchanged"));
+  f.UpDown1->DownButton()->click();
+  QCOMPARE(f.UpDown1->Position(), 1);
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("unchanged"));
+  f.UpDown1->UpButton()->click();
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("2"));
+  QCOMPARE(clicks.count(), 2);
+  // Only the arrows change the range: the edit takes neither focus nor typing.
+  QCOMPARE(f.txtNorm->focusPolicy(), Qt::NoFocus);
+  QVERIFY(f.txtNorm->isReadOnly());
+}
+
+void TestMainWindow::ConvertsTheSample() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  f.txtOut->setPlainText(QStringLiteral("typed by hand"));
+  f.btnConvert->click();
+  QVERIFY(w.dialogs.errors.isEmpty());
+
+  const QString text = Text(f);
+  QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  QCOMPARE(lines.size(), 146);  // 145 rows, each followed by CR LF
+  QVERIFY(lines.last().isEmpty());
+  // Row 0 of the sample is the ramp 255 - x * 255 / 283; normalized to 255 a grey pixel
+  // gives its own level.
+  QVERIFY(lines.first().startsWith(QStringLiteral("255\t255\t254\t253\t252\t")));
+  QVERIFY(lines.first().endsWith(QStringLiteral("\t130\t")));
+  QCOMPARE(lines.first().count(u'\t'), 140);
+  QVERIFY(lines[144].endsWith(QStringLiteral("\t0\t")));
+  QVERIFY(!text.contains(QStringLiteral("typed")));
+
+  QVERIFY(f.btnSave->isEnabled());
+  QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
+  QCOMPARE(f.pbState->Max(), 144);
+  QCOMPARE(f.pbState->Position(), 0);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  // What the user sees is what Text() returns and what a save writes.
+  QCOMPARE(f.txtOut->document()->blockCount(), 146);
+  QCOMPARE(TextFileBytes(f.OutputText()), QByteArray::fromStdString(f.Lines().Text()));
+
+  // Win RGB: white is 16777215; a second run replaces the first matrix.
+  f.RadioButton1->setChecked(true);
+  f.btnConvert->click();
+  QVERIFY(Text(f).startsWith(QStringLiteral("16777215\t16777215\t")));
+  QCOMPARE(f.txtOut->document()->blockCount(), 146);
+  // The matrix arrives in a document of its own; it must show as the area's settings say.
+  QCOMPARE(f.txtOut->document()->defaultFont(), f.txtOut->font());
+  QCOMPARE(f.txtOut->tabStopDistance(), 48.0);
+  QCOMPARE(f.txtOut->document()->defaultTextOption().wrapMode(), QTextOption::NoWrap);
+}
+
+void TestMainWindow::PictureWithoutPixels_data() {
+  QTest::addColumn<bool>("gray");
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<QString>("output");
+  QTest::newRow("grey pass first") << true << "Status: Umwandlung in Graustufen"
+                                   << "kept";
+  QTest::newRow("matrix only") << false << "Status: Umwandlung in Matrix"
+                               << "";
+}
+
+void TestMainWindow::PictureWithoutPixels() {
+  QFETCH(bool, gray);
+  QFETCH(QString, status);
+  QFETCH(QString, output);
+  TWindow w;
+  TfrmMain& f = w.form;
+  QApplication::setApplicationDisplayName(QStringLiteral("Prüfling"));
+  f.imgIn->Picture().Assign(std::make_unique<TIcon>());
+  f.imgIn->PictureChanged();
+  f.txtOut->setPlainText(QStringLiteral("kept"));
+  f.chkGray->setChecked(gray);
+  f.btnConvert->click();  // the error must not leave the handler
+
+  QCOMPARE(w.dialogs.errors, QStringList{QString::fromUtf8(kMsgNotABitmap) + QStringLiteral(".")});
+  QCOMPARE(w.dialogs.errorTitles, QStringList{QStringLiteral("Prüfling")});
+  QCOMPARE(f.lblState->text(), status);
+  QCOMPARE(f.OutputText(), output);
+  QVERIFY(!f.btnSave->isEnabled());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(f.imgIn->size(), QSize(32, 32));
+}
+
+void TestMainWindow::EmptyRasterGivesEmptyOutput() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  f.txtOut->setPlainText(QStringLiteral("old"));
+  f.imgIn->Picture().Assign(std::make_unique<TBitmap>());  // 0 x 0, as from an empty file
+  f.imgIn->PictureChanged();
+  QCOMPARE(f.imgIn->size(), QSize(140, 145));  // keeps the size of the picture before
+  f.btnConvert->click();
+  QVERIFY(w.dialogs.errors.isEmpty());
+  QCOMPARE(f.OutputText(), QString());
+  QVERIFY(!f.btnSave->isEnabled());
+  QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
+}
+
+void TestMainWindow::SplitterClampsAndEscape() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QCOMPARE(f.Splitter1->cursor().shape(), Qt::SplitHCursor);
+
+  SendMouse(f.Splitter1, QEvent::MouseButtonPress, Qt::LeftButton, 0);
+  SendMouse(f.Splitter1, QEvent::MouseMove, Qt::LeftButton, -60);
+  QCOMPARE(f.pnlLeft->width(), 249);  // nothing moves until the release
+  SendMouse(f.Splitter1, QEvent::MouseButtonRelease, Qt::LeftButton, -60);
+  QCOMPARE(f.pnlLeft->width(), 189);
+  QCOMPARE(f.Splitter1->geometry(), QRect(189, 0, 18, 313));
+  QCOMPARE(f.pnlRight->geometry(), QRect(207, 0, 294, 313));
+
+  Drag(f.Splitter1, -1000);
+  QCOMPARE(f.pnlLeft->width(), 30);
+  Drag(f.Splitter1, +1000);
+  QCOMPARE(f.pnlLeft->width(), 501 - 48);
+  QCOMPARE(f.pnlRight->width(), 30);
+
+  Drag(f.Splitter1, -100, true);  // Escape cancels; the later release does nothing
+  QCOMPARE(f.pnlLeft->width(), 453);
+  QVERIFY(!f.Splitter1->Dragging());
+
+  SendMouse(f.Splitter1, QEvent::MouseButtonPress, Qt::RightButton, 0);
+  QVERIFY(!f.Splitter1->Dragging());
+}
+
+void TestMainWindow::AcceleratorsLeaveTheFocus() {
+  TWindow w;
+  TfrmMain& f = w.form;
+  Activate(f);
+
+  f.chkGray->setFocus();
+  QTest::keyClick(f.chkGray, Qt::Key_L, Qt::AltModifier);
+  QCOMPARE(w.dialogs.openCalls, 1);
+  QCOMPARE(QApplication::focusWidget(), f.chkGray);
+  QTest::keyClick(f.chkGray, Qt::Key_L);  // the letter alone on a control that takes no typing
+  QCOMPARE(w.dialogs.openCalls, 2);
+  QCOMPARE(QApplication::focusWidget(), f.chkGray);
+
+  // In the output area the letter is typed; Alt+S of the disabled save button does nothing.
+  f.txtOut->setFocus();
+  QTest::keyClick(f.txtOut, Qt::Key_L, Qt::NoModifier, 'l');
+  QTest::keyClick(f.txtOut, Qt::Key_S, Qt::AltModifier, 's');
+  QCOMPARE(w.dialogs.openCalls, 2);
+  QCOMPARE(w.dialogs.saveCalls, 0);
+  QCOMPARE(f.OutputText(), QStringLiteral("l"));
+
+  // Emptied by hand with the save button still enabled: Alt+S saves from inside the area,
+  // so leaving the area (which would disable the button) does not happen first.
+  f.txtOut->clear();
+  f.btnSave->setEnabled(true);
+  QTest::keyClick(f.txtOut, Qt::Key_S, Qt::AltModifier);
+  QCOMPARE(w.dialogs.saveCalls, 1);
+  QCOMPARE(QApplication::focusWidget(), f.txtOut);
+  QVERIFY(f.btnSave->isEnabled());
+  // Leaving the area by Tab does run txtOutExit.
+  QTest::keyClick(f.txtOut, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), f.btnLoad);
+  QVERIFY(!f.btnSave->isEnabled());
+}
+
+void TestMainWindow::OutputLinesKeepEveryCharacter() {
+  QPlainTextEdit editor;
+  TRichEditLines lines(editor);
+  lines.BeginUpdate();
+  lines.Clear();
+  lines.Add(
+      "a\xA0"
+      "b\x80\t");  // no-break space and euro sign
+  lines.Add("");
+  QCOMPARE(editor.document()->isEmpty(), true);  // nothing reaches the editor during a run
+  lines.EndUpdate();
+  QCOMPARE(QByteArray::fromStdString(lines.Text()), QByteArray("a\xA0"
+                                                               "b\x80\t\r\n\r\n"));
+  QCOMPARE(TRichEditLines::EditorText(editor), QString::fromUtf8("a\u00A0b€\t\n\n"));
+  QCOMPARE(lines.TextLength(), std::size_t{9});
+  lines.Clear();
+  QCOMPARE(lines.Text(), std::string());
+}
+
+void TestMainWindow::OutputLinesCapacity() {
+  QPlainTextEdit editor;
+  TRichEditLines lines(editor, 10);
+  lines.BeginUpdate();
+  lines.Clear();
+  lines.Add("12345");  // 7 of 10
+  QVERIFY_THROWS_EXCEPTION(EOutOfResources, lines.Add("6789"));
+  lines.EndUpdate();
+  // What the area took of the failing line stays, and shows.
+  QCOMPARE(lines.Text(), std::string("12345\r\n678"));
+  QCOMPARE(TRichEditLines::EditorText(editor), QStringLiteral("12345\n678"));
+  try {
+    lines.Add("x");
+    QFAIL("the full area took another line");
+  } catch (const EOutOfResources& error) {
+    QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(kMsgLineInsertFailed));
+  }
+}
+
+void TestMainWindow::ApplicationTitle_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("installed") << "/usr/bin/karvelin"
+                             << "karvelin";
+  QTest::newRow("upper case with extension") << "/opt/KARVELIN.EXE"
+                                             << "Karvelin";
+  QTest::newRow("cut at the first dot") << "/home/u/MatrixTool.v2.exe"
+                                        << "Matrixtool";
+  QTest::newRow("dot in a folder only") << "/a.b/Prog"
+                                        << "Prog";
+  QTest::newRow("no folder") << "ÄRGER.bin" << QString::fromUtf8("Ärger");
+  QTest::newRow("leading dot") << "/x/.hidden"
+                               << "";
+}
+
+void TestMainWindow::ApplicationTitle() {
+  QFETCH(QString, path);
+  QFETCH(QString, title);
+  QCOMPARE(karvelin::ApplicationTitle(path), title);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
