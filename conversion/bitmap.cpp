@@ -188,7 +188,7 @@ struct TBitmap::TImpl {
 
   // Nearest-entry answers of recent writes into an indexed raster; a grey pass writes the same
   // few colours over and over.
-  static constexpr std::size_t kCacheSize = 256;
+  static constexpr std::size_t kCacheSize = 4096;
   std::array<TColor, kCacheSize> cacheColor{};
   std::array<std::int16_t, kCacheSize> cacheIndex{};
 
@@ -239,7 +239,7 @@ struct TBitmap::TImpl {
   }
 
   int NearestIndex(TColor color) noexcept {
-    const std::size_t slot = (static_cast<std::uint32_t>(color) * 2654435761u) >> 24;
+    const std::size_t slot = (static_cast<std::uint32_t>(color) * 2654435761u) >> 20;
     if (cacheIndex[slot] >= 0 && cacheColor[slot] == color) return cacheIndex[slot];
     const int r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
     int best = 0;
@@ -333,9 +333,11 @@ namespace {
 // Refuses a raster beyond the limits before anything is allocated, then allocates it zeroed.
 void AllocateRaster(TBitmap::TImpl& impl, std::uint64_t width, std::uint64_t height,
                     std::uint64_t stride) {
-  // width and height are below 2^31 and stride below 2^45, so the products fit in 64 bits only
-  // after the pixel count has been bounded by the limit.
-  if (width * height > BitmapPixelLimit()) ThrowTooLarge(width, height);
+  // width and height are at most 2^31, so their product fits in 64 bits. An empty side counts
+  // as 1: a raster 10^9 pixels wide and 0 high holds nothing, but whoever shows it or walks its
+  // rows would still pay for its other side.
+  if (std::max<std::uint64_t>(width, 1) * std::max<std::uint64_t>(height, 1) > BitmapPixelLimit())
+    ThrowTooLarge(width, height);
   if (stride > kMaxBitmapBytes || stride * height > kMaxBitmapBytes) ThrowTooLarge(width, height);
   impl.width = static_cast<int>(width);
   impl.height = static_cast<int>(height);

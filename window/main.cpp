@@ -84,6 +84,9 @@ TfrmMain::TfrmMain(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialog
 }
 
 TfrmMain::~TfrmMain() {
+  // The controls go after this body, and their focus moves on the way; by then the window
+  // must no longer hear of it.
+  disconnect(qApp, nullptr, this, nullptr);
   qApp->removeEventFilter(this);
   SetBusyCursor(false);
 }

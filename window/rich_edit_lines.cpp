@@ -3,12 +3,10 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "cp1252.h"
 #include "errors.h"

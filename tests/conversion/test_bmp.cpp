@@ -372,6 +372,17 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
          s.PixelData = std::vector<std::uint8_t>(4);
        }),
        kMemory, "Bitmap ist zu gro\u00DF (16385 \u00D7 16384 Pixel)"},
+      // An empty side does not make the other one free.
+      {"wide and empty", with([](TBmpSpec& s) {
+         s.Width = 0x42000005, s.Height = 0;
+         s.PixelData = std::vector<std::uint8_t>(4);
+       }),
+       kMemory, "Bitmap ist zu gro\u00DF (1107296261 \u00D7 0 Pixel)"},
+      {"tall and empty", with([](TBmpSpec& s) {
+         s.Width = 0, s.Height = 268435457;
+         s.PixelData = std::vector<std::uint8_t>(4);
+       }),
+       kMemory, "Bitmap ist zu gro\u00DF (0 \u00D7 268435457 Pixel)"},
       {"rle limit", with([](TBmpSpec& s) {
          s.Width = 0x7FFFFFFF, s.Height = 2, s.BitsPerPixel = 8, s.Compression = 1;
          s.PixelData = std::vector<std::uint8_t>(4);

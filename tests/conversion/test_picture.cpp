@@ -98,6 +98,22 @@ TEST_F(PictureFiles, FilesThatCannotBeOpenedNameTheFile) {
   }
 }
 
+TEST_F(PictureFiles, FileLargerThanAnyPictureIsRefusedUnread) {
+  const fs::path path = dir_ / "huge.bmp";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp((std::streamoff{1} << 30) + (std::streamoff{1} << 21));  // sparse: nothing is written
+    out.put('\0');
+  }
+  TPicture picture;
+  try {
+    picture.LoadFromFile(path.string());
+    ADD_FAILURE() << "loaded";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_EQ(e.what(), "Datei " + path.string() + " ist zu gro\u00DF");
+  }
+}
+
 TEST_F(PictureFiles, ZeroLengthBmpIsAnEmptyRaster) {
   TPicture picture;
   picture.LoadFromFile(Write("empty.bmp", {}));

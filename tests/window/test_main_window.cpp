@@ -236,8 +236,8 @@ void TestMainWindow::TabOrder() {
   Activate(f);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   // Right after start btnSave and txtSep are disabled and skipped.
-  QCOMPARE(TabWalk(8), (QStringList{"btnLoad", "btnConvert", "chkGray", "RadioButton3",
-                                       "CheckBox1", "chkRound", "Button1", "txtOut", "btnLoad"}));
+  QCOMPARE(TabWalk(8), (QStringList{"btnLoad", "btnConvert", "chkGray", "RadioButton3", "CheckBox1",
+                                    "chkRound", "Button1", "txtOut", "btnLoad"}));
   f.CheckBox1->setChecked(false);
   f.btnSave->setEnabled(true);
   f.RadioButton1->setChecked(true);
