@@ -1,6 +1,8 @@
 #include "conversion_run.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "errors.h"
 
@@ -17,17 +19,47 @@ void GrayPass(TPictureRaster& raster, int width, int height, TConversionView& vi
   }
 }
 
+// The row being built: a plain character buffer, so that each entry is written in place.
+class TRowBuffer {
+ public:
+  explicit TRowBuffer(std::size_t entryRoom) : entryRoom_(entryRoom) {}
+
+  void Clear() noexcept { size_ = 0; }
+  // Room for one more entry; grows by doubling, so a row costs amortised O(1) per pixel.
+  char* EntryStart() {
+    if (capacity_ - size_ < entryRoom_) Grow();
+    return data_.get() + size_;
+  }
+  void EntryEnd(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_.get()); }
+  std::string_view View() const noexcept { return {data_.get(), size_}; }
+
+ private:
+  void Grow() {
+    const std::size_t capacity = std::max(2 * capacity_, size_ + entryRoom_ + 4096);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::size_t entryRoom_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::unique_ptr<char[]> data_;
+};
+
 void MatrixPass(TPictureRaster& raster, int width, int height, const TConvertOptions& options,
                 TConversionView& view) {
   TOutputLines& lines = view.Lines();
-  std::string row;  // reused for every row, so the pass allocates only while rows grow
+  TRowBuffer row(MaxPixelTextLength(options));  // reused for every row
   for (int y = 0; y < height; ++y) {
-    row.clear();
+    row.Clear();
     for (int x = 0; x < width; ++x) {
       view.SetProgressPosition(y);
-      FormatPixel(raster.GetPixel(x, y), options, row);
+      const TColor color = raster.GetPixel(x, y);
+      row.EntryEnd(FormatPixel(color, options, row.EntryStart()));
     }
-    lines.Add(row);
+    lines.Add(row.View());
   }
 }
 

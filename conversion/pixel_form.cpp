@@ -22,9 +22,62 @@ constexpr std::int64_t kTenTo18 = 1'000'000'000'000'000'000;
 constexpr std::int64_t kTenTo14 = 100'000'000'000'000;
 constexpr std::int64_t kTenTo15 = 1'000'000'000'000'000;
 
-// 32 bits hold every integer text of a pixel; to_chars is quicker on them than on 64.
-char* WriteInteger(char* at, std::int32_t value) noexcept {
-  return std::to_chars(at, at + 12, value).ptr;
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly 2 · pairs digits of a value below 100^pairs.
+inline void WritePairs(char* at, std::uint32_t value, int pairs) noexcept {
+  for (int i = pairs - 1; i >= 0; --i) {
+    std::memcpy(at + 2 * i, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+}
+
+// The decimal digits of a 32-bit value. Colour values have 8 digits far more often than not,
+// so the lengths are tested from there; the digits then go two at a time.
+inline char* WriteUnsigned(char* at, std::uint32_t value) noexcept {
+  int digits;
+  if (value >= 10'000'000) {
+    digits = value >= 100'000'000 ? (value >= 1'000'000'000 ? 10 : 9) : 8;
+  } else if (value >= 10'000) {
+    digits = value >= 1'000'000 ? 7 : (value >= 100'000 ? 6 : 5);
+  } else {
+    digits = value >= 100 ? (value >= 1'000 ? 4 : 3) : (value >= 10 ? 2 : 1);
+  }
+  char* end = at + digits;
+  if (digits == 8) {
+    // Two independent halves: the divisions do not wait on each other.
+    const std::uint32_t high = value / 10'000;
+    const std::uint32_t low = value % 10'000;
+    std::memcpy(at, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(at + 2, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(at + 4, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(at + 6, kDigitPairs + 2 * (low % 100), 2);
+    return end;
+  }
+  char* p = end;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// 32 bits hold every integer text of a pixel.
+inline char* WriteInteger(char* at, std::int32_t value) noexcept {
+  if (value < 0) {
+    *at++ = '-';
+    return WriteUnsigned(at, 0u - static_cast<std::uint32_t>(value));
+  }
+  return WriteUnsigned(at, static_cast<std::uint32_t>(value));
 }
 
 char* WriteInteger(char* at, std::int64_t value) noexcept {
@@ -40,19 +93,6 @@ inline TColor Resolve(TColor color) noexcept {
 inline TExtended Normalize(TColor color, std::int16_t range) noexcept {
   const TExtended scaled = kernel::MultiplyByInt(Resolve(color), NormScale);
   return kernel::MultiplyByInt(range, scaled);
-}
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Exactly 2 · pairs digits of a value below 100^pairs.
-inline void WritePairs(char* at, std::uint32_t value, int pairs) noexcept {
-  for (int i = pairs - 1; i >= 0; --i) {
-    std::memcpy(at + 2 * i, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
 }
 
 // The 15 digits of 10^14 <= value < 10^15. Knowing the length beforehand, this beats to_chars,
@@ -239,9 +279,12 @@ std::string FloatToGeneralText(const TExtended& x) {
   return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
-void FormatPixel(TColor color, const TConvertOptions& options, std::string& out) {
-  std::array<char, kValueCapacity + kSeparatorRoom> buffer;
-  char* end = buffer.data();
+std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept {
+  return kValueCapacity + options.Separator.size();
+}
+
+char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept {
+  char* end = out;
   switch (options.Form) {
     case pfWinRGB:
       end = WriteInteger(end, Resolve(color));
@@ -259,12 +302,28 @@ void FormatPixel(TColor color, const TConvertOptions& options, std::string& out)
       break;
     }
   }
-  // One append instead of two: the separator (at most 10 characters) goes into the buffer.
+  const std::string& separator = options.Separator;
+  if (separator.size() == 1) {  // the tab, the common case: no call to memcpy
+    *end++ = separator[0];
+  } else {
+    std::memcpy(end, separator.data(), separator.size());
+    end += separator.size();
+  }
+  return end;
+}
+
+void FormatPixel(TColor color, const TConvertOptions& options, std::string& out) {
   const std::string& separator = options.Separator;
   if (separator.size() <= kSeparatorRoom) {
-    for (const char c : separator) *end++ = c;  // shorter than a call to memmove
+    std::array<char, kValueCapacity + kSeparatorRoom> buffer;
+    char* end = FormatPixel(color, options, buffer.data());
     out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   } else {
+    // A separator longer than the window allows: format the value alone, then append it.
+    TConvertOptions valueOnly = options;
+    valueOnly.Separator.clear();
+    std::array<char, kValueCapacity> buffer;
+    char* end = FormatPixel(color, valueOnly, buffer.data());
     out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     out.append(separator);
   }

@@ -58,6 +58,13 @@ void FormatPixel(TColor color, const TConvertOptions& options, std::string& out)
 // The text of one matrix entry.
 std::string FormatPixel(TColor color, const TConvertOptions& options);
 
+// The most bytes the buffer form of FormatPixel writes for these options, scratch included.
+std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept;
+
+// Writes one matrix entry at `out`, which must have room for MaxPixelTextLength(options) bytes,
+// and returns the end of the entry. The run's inner loop: no allocation, no length checks.
+char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept;
+
 // --- The decimal separator ----------------------------------------------------------------
 
 // The separator that fractional texts use now (a Windows-1252 character). "." until set.

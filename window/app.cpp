@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "application_title.h"
 #include "dialogs.h"
@@ -8,6 +10,13 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // The program keeps no settings. Qt's own file dialog would write its folder history to the
+  // user's configuration; point that at a folder that goes away when the program ends.
+  QTemporaryDir scratchSettings;
+  if (scratchSettings.isValid()) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratchSettings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratchSettings.path());
+  }
   const QString title = karvelin::ApplicationTitle(QCoreApplication::applicationFilePath());
   QApplication::setApplicationName(title);
   QApplication::setApplicationDisplayName(title);

@@ -108,7 +108,8 @@ inline std::uint32_t LoadEveryWay(std::span<const std::uint8_t> data) {
   }
   try {
     const auto metafile = ReadMetafile(data);
-    sum += static_cast<std::uint32_t>(metafile->Width() + metafile->Height());
+    sum += static_cast<std::uint32_t>(metafile->Width()) +
+           static_cast<std::uint32_t>(metafile->Height());
   } catch (const Exception&) {
   }
   try {
