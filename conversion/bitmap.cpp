@@ -179,7 +179,11 @@ struct TBitmap::TImpl {
   int bitsPerPixel = 24;
   TLayout layout = TLayout::Bgr24;
   std::size_t stride = 0;
-  std::vector<std::uint8_t> pixels;  // rows top-down, each `stride` bytes in the file's format
+  // The rows in the file's format, each `stride` bytes. Row y (0 at the top) starts at
+  // origin + y * step: a raster read from a file keeps the file's bytes and its row order.
+  TByteBuffer pixels;
+  std::size_t origin = 0;
+  std::ptrdiff_t step = 0;
   std::vector<TColor> table;
   // The table padded to 256 entries with entry 0 (black without a table), so an index past the
   // table reads as entry 0 without a test.
@@ -206,8 +210,12 @@ struct TBitmap::TImpl {
     channels[2] = TChannel::FromMask(blue);
   }
 
-  const std::uint8_t* Row(int y) const noexcept { return pixels.data() + y * stride; }
-  std::uint8_t* Row(int y) noexcept { return pixels.data() + y * stride; }
+  const std::uint8_t* Row(int y) const noexcept {
+    return pixels.data() + origin + static_cast<std::ptrdiff_t>(y) * step;
+  }
+  std::uint8_t* Row(int y) noexcept {
+    return pixels.data() + origin + static_cast<std::ptrdiff_t>(y) * step;
+  }
 
   TColor Masked(std::uint32_t v) const noexcept {
     return Rgb(channels[0].Widen(v), channels[1].Widen(v), channels[2].Widen(v));
@@ -330,18 +338,30 @@ namespace {
                                    std::to_string(width) + " \u00D7 " + std::to_string(height)));
 }
 
-// Refuses a raster beyond the limits before anything is allocated, then allocates it zeroed.
-void AllocateRaster(TBitmap::TImpl& impl, std::uint64_t width, std::uint64_t height,
-                    std::uint64_t stride) {
+// Refuses a raster beyond the limits before anything is allocated.
+void CheckRasterSize(std::uint64_t width, std::uint64_t height, std::uint64_t stride) {
   // width and height are at most 2^31, so their product fits in 64 bits. An empty side counts
   // as 1: a raster 10^9 pixels wide and 0 high holds nothing, but whoever shows it or walks its
   // rows would still pay for its other side.
   if (std::max<std::uint64_t>(width, 1) * std::max<std::uint64_t>(height, 1) > BitmapPixelLimit())
     ThrowTooLarge(width, height);
   if (stride > kMaxBitmapBytes || stride * height > kMaxBitmapBytes) ThrowTooLarge(width, height);
+}
+
+void SetGeometry(TBitmap::TImpl& impl, std::uint64_t width, std::uint64_t height,
+                 std::uint64_t stride) {
   impl.width = static_cast<int>(width);
   impl.height = static_cast<int>(height);
   impl.stride = static_cast<std::size_t>(stride);
+  impl.origin = 0;
+  impl.step = static_cast<std::ptrdiff_t>(stride);
+}
+
+// Checks the size, then allocates the raster zeroed, rows top-down.
+void AllocateRaster(TBitmap::TImpl& impl, std::uint64_t width, std::uint64_t height,
+                    std::uint64_t stride) {
+  CheckRasterSize(width, height, stride);
+  SetGeometry(impl, width, height, stride);
   try {
     impl.pixels.assign(static_cast<std::size_t>(stride * height), 0);
   } catch (const std::bad_alloc&) {
@@ -477,9 +497,39 @@ void DecodeRle(TBitmap::TImpl& impl, std::span<const std::uint8_t> data, bool fo
 
 }  // namespace
 
-TBitmap ReadBmp(std::span<const std::uint8_t> data) {
-  TBitmap bitmap;
-  if (data.empty()) return bitmap;  // a zero-length file is an empty raster
+namespace {
+
+// The file's own bytes become the raster: the rows stay where the file stores them, and what
+// the file does not supply is zeroed. `supplied` bytes from `pixelStart` on are the file's.
+void AdoptRows(TBitmap::TImpl& impl, TByteBuffer& file, std::size_t pixelStart,
+               std::size_t supplied, bool topDown) {
+  // Both terms are checked against the limits already (the file size and the raster size),
+  // so the sum fits comfortably.
+  const std::size_t size = impl.stride * static_cast<std::size_t>(impl.height);
+  const std::size_t end = pixelStart + size;
+  if (file.size() < end) {
+    try {
+      file.resize(end);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(kMsgOutOfMemory);
+    }
+  }
+  if (supplied < size) std::memset(file.data() + pixelStart + supplied, 0, size - supplied);
+  impl.pixels = std::move(file);
+  const auto stride = static_cast<std::ptrdiff_t>(impl.stride);
+  if (topDown || impl.height == 0) {
+    impl.origin = pixelStart;
+    impl.step = stride;
+  } else {
+    impl.origin = pixelStart + static_cast<std::size_t>(impl.height - 1) * impl.stride;
+    impl.step = -stride;
+  }
+}
+
+// Reads the BMP in `data` into `impl`. When `owner` is given, it holds those same bytes and may
+// be taken over.
+void ReadBmpInto(TBitmap::TImpl& impl, std::span<const std::uint8_t> data, TByteBuffer* owner) {
+  if (data.empty()) return;  // a zero-length file is an empty raster
 
   TByteReader r(data);
   const TBmpFileHeader file = ReadBmpFileHeader(r);
@@ -508,9 +558,15 @@ TBitmap ReadBmp(std::span<const std::uint8_t> data) {
       static_cast<std::uint64_t>(topDown ? -std::int64_t{info.Height} : std::int64_t{info.Height});
   const bool rle = info.Compression == bcRle8 || info.Compression == bcRle4;
 
-  TBitmap::TImpl& impl = *bitmap.impl_;
   const std::uint64_t fileRowBytes = DibRowBytes(width, info.BitCount);
-  AllocateRaster(impl, width, height, rle ? width * 4 : fileRowBytes);
+  const std::uint64_t stride = rle ? width * 4 : fileRowBytes;
+  const bool adopt = owner != nullptr && !rle;
+  if (adopt) {
+    CheckRasterSize(width, height, stride);
+    SetGeometry(impl, width, height, stride);
+  } else {
+    AllocateRaster(impl, width, height, stride);
+  }
   impl.bitsPerPixel = rle ? 32 : info.BitCount;
   if (!rle) impl.SetTable(std::move(table));
 
@@ -535,7 +591,7 @@ TBitmap ReadBmp(std::span<const std::uint8_t> data) {
     DecodeRle(impl, pixelData, info.Compression == bcRle4);
     // The decoded raster is in the display's format: its colours are no longer indices.
     impl.table.clear();
-    return bitmap;
+    return;
   }
 
   switch (info.BitCount) {
@@ -569,7 +625,24 @@ TBitmap ReadBmp(std::span<const std::uint8_t> data) {
       }
       break;
   }
-  CopyRows(impl, pixelData, topDown);
+  if (adopt) {
+    AdoptRows(impl, *owner, static_cast<std::size_t>(layout.PixelStart), pixelData.size(), topDown);
+  } else {
+    CopyRows(impl, pixelData, topDown);
+  }
+}
+
+}  // namespace
+
+TBitmap ReadBmp(std::span<const std::uint8_t> data) {
+  TBitmap bitmap;
+  ReadBmpInto(*bitmap.impl_, data, nullptr);
+  return bitmap;
+}
+
+TBitmap ReadBmp(TByteBuffer&& file) {
+  TBitmap bitmap;
+  ReadBmpInto(*bitmap.impl_, std::span<const std::uint8_t>(file.data(), file.size()), &file);
   return bitmap;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "picture.h"
 #include "pixel_form.h"
 
@@ -49,9 +50,14 @@ class TBitmap : public TGraphic {
  private:
   std::unique_ptr<TImpl> impl_;
   friend TBitmap ReadBmp(std::span<const std::uint8_t> data);
+  friend TBitmap ReadBmp(TByteBuffer&& file);
 };
 
 // Reads a BMP file held in memory. Throws EInvalidGraphic, EReadError, EOutOfMemory.
 TBitmap ReadBmp(std::span<const std::uint8_t> data);
+
+// The same, taking over the file's bytes: an uncompressed raster then keeps its rows where the
+// file has them, so loading neither copies the pixels nor holds them twice.
+TBitmap ReadBmp(TByteBuffer&& file);
 
 }  // namespace karvelin

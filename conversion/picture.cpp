@@ -55,7 +55,7 @@ std::unique_ptr<TGraphic> ReadGraphic(TKind kind, std::span<const std::uint8_t> 
 
 // Reads the whole file. Linux offers no exclusive open, so another program may write to the file
 // while it is read; the size is taken once and a file that shrinks meanwhile is a short read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
+TByteBuffer ReadWholeFile(const std::string& fileName) {
   const std::filesystem::path path(fileName);
   std::error_code error;
   // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
@@ -69,7 +69,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
   if (static_cast<std::uint64_t>(size) > kMaxPictureFileBytes)
     throw EOutOfMemory(FormatMessage(kMsgFileTooLarge, fileName));
   in.seekg(0, std::ios::beg);
-  std::vector<std::uint8_t> bytes;
+  TByteBuffer bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
@@ -84,28 +84,35 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
 
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
-TPicture::TPicture(TPicture&&) noexcept = default;
-TPicture& TPicture::operator=(TPicture&&) noexcept = default;
-
-// typeid rather than dynamic_cast: the conversion run asks once per pixel, and an exact type
-// comparison is a pointer compare.
-TBitmap* TPicture::Bitmap() noexcept {
-  TGraphic* g = graphic_.get();
-  return g && typeid(*g) == typeid(TBitmap) ? static_cast<TBitmap*>(g) : nullptr;
+TPicture::TPicture(TPicture&& other) noexcept {
+  SetGraphic(std::move(other.graphic_));
+  other.bitmap_ = nullptr;
+}
+TPicture& TPicture::operator=(TPicture&& other) noexcept {
+  if (this != &other) {
+    SetGraphic(std::move(other.graphic_));
+    other.bitmap_ = nullptr;
+  }
+  return *this;
 }
 
-const TBitmap* TPicture::Bitmap() const noexcept {
-  const TGraphic* g = graphic_.get();
-  return g && typeid(*g) == typeid(TBitmap) ? static_cast<const TBitmap*>(g) : nullptr;
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) noexcept {
+  graphic_ = std::move(graphic);
+  bitmap_ = dynamic_cast<TBitmap*>(graphic_.get());
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
   const std::string extension = FileExtension(fileName);
   const TKind kind = KindOfExtension(extension);
   if (kind == TKind::None) throw EInvalidGraphic(FormatMessage(kMsgUnknownExtension, extension));
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
-  // The new graphic replaces the old one only once it has been read whole.
-  graphic_ = ReadGraphic(kind, bytes);
+  TByteBuffer bytes = ReadWholeFile(fileName);
+  // The new graphic replaces the old one only once it has been read whole. A raster takes the
+  // file's bytes over rather than copying its pixels out of them.
+  if (kind == TKind::Bitmap) {
+    SetGraphic(std::make_unique<TBitmap>(ReadBmp(std::move(bytes))));
+  } else {
+    SetGraphic(ReadGraphic(kind, std::span<const std::uint8_t>(bytes.data(), bytes.size())));
+  }
 }
 
 void TPicture::LoadFromStoredData(std::span<const std::uint8_t> data) {
@@ -120,15 +127,15 @@ void TPicture::LoadFromStoredData(std::span<const std::uint8_t> data) {
     Clear();
     return;
   }
-  graphic_ = ReadGraphic(kind, r.Bytes(static_cast<std::uint32_t>(count)));
+  SetGraphic(ReadGraphic(kind, r.Bytes(static_cast<std::uint32_t>(count))));
 }
 
 void TPicture::Clear() noexcept {
-  graphic_.reset();
+  SetGraphic(nullptr);
 }
 
 void TPicture::Assign(std::unique_ptr<TGraphic> graphic) noexcept {
-  graphic_ = std::move(graphic);
+  SetGraphic(std::move(graphic));
 }
 
 std::string FileExtension(const std::string& fileName) {

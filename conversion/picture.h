@@ -72,9 +72,10 @@ class TPicture {
 
   // The graphic, or nullptr when the picture is empty.
   const TGraphic* Graphic() const noexcept { return graphic_.get(); }
-  // The raster, or nullptr when the graphic is not one.
-  TBitmap* Bitmap() noexcept;
-  const TBitmap* Bitmap() const noexcept;
+  // The raster, or nullptr when the graphic is not one. The conversion run asks once per pixel,
+  // so the answer is kept from the moment the graphic changes.
+  TBitmap* Bitmap() noexcept { return bitmap_; }
+  const TBitmap* Bitmap() const noexcept { return bitmap_; }
   bool Empty() const noexcept { return !graphic_; }
 
   // Loads the file (a UTF-8 path) by its extension. On failure throws and keeps the previous
@@ -88,7 +89,10 @@ class TPicture {
   void Assign(std::unique_ptr<TGraphic> graphic) noexcept;
 
  private:
+  void SetGraphic(std::unique_ptr<TGraphic> graphic) noexcept;
+
   std::unique_ptr<TGraphic> graphic_;
+  TBitmap* bitmap_ = nullptr;  // graphic_ when it is a raster
 };
 
 // The extension of a file name as the loader sees it: the text after the last ".", provided

@@ -408,7 +408,7 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
 }
 
 TEST(BmpFailures, ZeroLengthIsAnEmptyRaster) {
-  const TBitmap b = ReadBmp({});
+  const TBitmap b = ReadBmp(std::span<const std::uint8_t>());
   EXPECT_EQ(b.Width(), 0);
   EXPECT_EQ(b.Height(), 0);
 }

@@ -390,3 +390,54 @@ TEST(Metafiles, HeaderChecks) {
 
 }  // namespace
 }  // namespace karvelin
+
+namespace karvelin {
+namespace {
+
+// A raster loaded from a file keeps the file's own bytes (no copy); it must read, and take
+// writes, exactly like one copied out of the same bytes in memory.
+TEST_F(PictureFiles, FileRasterMatchesInMemoryRaster) {
+  const std::vector<std::uint32_t> pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x123456,
+                                             0x654321, 0x0A0B0C, 0x808080, 0x000001};
+  struct Case {
+    const char* name;
+    bool topDown;
+    std::uint16_t bits;
+    std::size_t cutPixelBytes;  // bytes of pixel data cut off the end
+  };
+  const Case cases[] = {
+      {"bottom-up 24", false, 24, 0}, {"top-down 24", true, 24, 0},
+      {"bottom-up 32", false, 32, 0}, {"short bottom-up", false, 24, 13},
+      {"short top-down", true, 24, 13}, {"all pixels cut", false, 24, 36},
+  };
+  for (const Case& c : cases) {
+    test::TBmpSpec s;
+    s.Width = 3, s.Height = 3, s.BitsPerPixel = c.bits, s.TopDown = c.topDown;
+    s.Pixels = pixels;
+    std::vector<std::uint8_t> bytes = test::BuildBmp(s);
+    bytes.resize(bytes.size() - c.cutPixelBytes);
+    const TBitmap memory = ReadBmp(std::span<const std::uint8_t>(bytes));
+
+    TPicture picture;
+    picture.LoadFromFile(Write("p.bmp", bytes));
+    TBitmap* file = picture.Bitmap();
+    ASSERT_NE(file, nullptr) << c.name;
+    ASSERT_EQ(file->Width(), 3);
+    ASSERT_EQ(file->Height(), 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(file->GetPixel(x, y), memory.GetPixel(x, y)) << c.name << " " << x << "," << y;
+      }
+    }
+    if (c.cutPixelBytes == 0 && c.bits == 24) {
+      EXPECT_EQ(file->GetPixel(1, 1), 0x123456) << c.name;
+    }
+    // A write lands on its own pixel only, whatever the file's row order.
+    file->SetPixel(2, 0, 0x00ABCDEF);
+    EXPECT_EQ(file->GetPixel(2, 0), 0xABCDEF) << c.name;
+    EXPECT_EQ(file->GetPixel(2, 2), memory.GetPixel(2, 2)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace karvelin
