@@ -35,9 +35,28 @@ inline void WritePairs(char* at, std::uint32_t value, int pairs) noexcept {
   }
 }
 
+// The texts of 0 to 999, left-aligned in four bytes: the rounded normalized values of the
+// usual ranges are all below 1000, and their lengths vary from pixel to pixel, which a branch
+// on the length would guess wrong a third of the time.
+constexpr std::array<std::array<char, 4>, 1000> kSmallNumbers = [] {
+  std::array<std::array<char, 4>, 1000> texts{};
+  for (int v = 0; v < 1000; ++v) {
+    int i = 0;
+    if (v >= 100) texts[v][i++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) texts[v][i++] = static_cast<char>('0' + v / 10 % 10);
+    texts[v][i] = static_cast<char>('0' + v % 10);
+  }
+  return texts;
+}();
+
 // The decimal digits of a 32-bit value. Colour values have 8 digits far more often than not,
 // so the lengths are tested from there; the digits then go two at a time.
 inline char* WriteUnsigned(char* at, std::uint32_t value) noexcept {
+  if (value < 1000) {
+    // Writes four bytes, of which the ones past the text are scratch.
+    std::memcpy(at, kSmallNumbers[value].data(), 4);
+    return at + 1 + (value >= 10) + (value >= 100);
+  }
   int digits;
   if (value >= 10'000'000) {
     digits = value >= 100'000'000 ? (value >= 1'000'000'000 ? 10 : 9) : 8;
