@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pixel_form.h"
 
@@ -62,6 +63,41 @@ void BM_NormalizedFraction(benchmark::State& state) {
   FormatPixels(state, pfNormalized, false);
 }
 
+// The buffer form, which the conversion run uses: entries written in place, no string.
+void FormatPixelsInPlace(benchmark::State& state, TPixelForm form, bool round) {
+  TConvertOptions options;
+  options.Form = form;
+  options.RoundValues = round;
+  options.Separator = "\t";
+  SetDecimalSeparator(',');
+  const auto& colours = Colours();
+  std::vector<char> row(kColourCount * MaxPixelTextLength(options));
+  char* end = row.data();
+  std::size_t at = 0;
+  for (auto _ : state) {
+    end = FormatPixel(colours[at], options, end);
+    at = (at + 1) & (kColourCount - 1);
+    if (at == 0) {
+      benchmark::DoNotOptimize(row.data());
+      end = row.data();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_WinRgbInPlace(benchmark::State& state) {
+  FormatPixelsInPlace(state, pfWinRGB, true);
+}
+void BM_HtmlHexInPlace(benchmark::State& state) {
+  FormatPixelsInPlace(state, pfHtmlHex, true);
+}
+void BM_NormalizedRoundedInPlace(benchmark::State& state) {
+  FormatPixelsInPlace(state, pfNormalized, true);
+}
+void BM_NormalizedFractionInPlace(benchmark::State& state) {
+  FormatPixelsInPlace(state, pfNormalized, false);
+}
+
 void BM_ColorToGray(benchmark::State& state) {
   const auto& colours = Colours();
   std::size_t at = 0;
@@ -78,6 +114,10 @@ BENCHMARK(BM_WinRgb);
 BENCHMARK(BM_HtmlHex);
 BENCHMARK(BM_NormalizedRounded);
 BENCHMARK(BM_NormalizedFraction);
+BENCHMARK(BM_WinRgbInPlace);
+BENCHMARK(BM_HtmlHexInPlace);
+BENCHMARK(BM_NormalizedRoundedInPlace);
+BENCHMARK(BM_NormalizedFractionInPlace);
 BENCHMARK(BM_ColorToGray);
 
 BENCHMARK_MAIN();
