@@ -15,7 +15,7 @@ namespace karvelin {
 namespace {
 
 using test::BuildBmp;
-using test::TBmpSpec;
+using test::TBmpLayout;
 
 std::vector<TColor> AllPixels(const TBitmap& b) {
   std::vector<TColor> out;
@@ -194,7 +194,7 @@ TEST(BmpVariants, EveryDepthHeaderAndRowOrderReadsExactPixels) {
     for (bool topDown : {false, true}) {
       if (topDown && v.HeaderSize == 12) continue;  // a core header's height is unsigned
       SCOPED_TRACE(std::string(v.Name) + (topDown ? " top-down" : " bottom-up"));
-      TBmpSpec s;
+      TBmpLayout s;
       s.Width = 3, s.Height = 2, s.TopDown = topDown;
       s.HeaderSize = v.HeaderSize, s.BitsPerPixel = v.Bits, s.Compression = v.Compression;
       s.Masks = v.Masks, s.Palette = v.Palette, s.Pixels = v.Raw;
@@ -209,7 +209,7 @@ TEST(BmpVariants, EveryDepthHeaderAndRowOrderReadsExactPixels) {
 }
 
 TEST(BmpVariants, ReadRowArgbSwapsToDisplayOrder) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = 2, s.Pixels = {0x123456, 0x0000FF};
   const TBitmap b = ReadBmp(BuildBmp(s));
   std::uint32_t row[2];
@@ -220,8 +220,8 @@ TEST(BmpVariants, ReadRowArgbSwapsToDisplayOrder) {
 
 // --- Run-length data ------------------------------------------------------------------------
 
-TBmpSpec RleSpec(std::uint16_t bits, std::vector<std::uint8_t> data) {
-  TBmpSpec s;
+TBmpLayout RleSpec(std::uint16_t bits, std::vector<std::uint8_t> data) {
+  TBmpLayout s;
   s.Width = 4, s.Height = 3, s.BitsPerPixel = bits, s.Compression = bits == 8 ? 1 : 2;
   s.Palette = {0x0A0A0A, 0x0000FF, 0x00FF00, 0xFF0000};
   s.PixelData = std::move(data);
@@ -285,8 +285,8 @@ TEST(BmpRle, HostileRunsStayInsideTheRaster) {
 
 // --- Failures -------------------------------------------------------------------------------
 
-TBmpSpec Small24() {
-  TBmpSpec s;
+TBmpLayout Small24() {
+  TBmpLayout s;
   s.Width = 2, s.Height = 2, s.Pixels = {1, 2, 3, 4};
   return s;
 }
@@ -300,7 +300,7 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
     std::string Text;
   };
   auto with = [](auto change) {
-    TBmpSpec s = Small24();
+    TBmpLayout s = Small24();
     change(s);
     return BuildBmp(s);
   };
@@ -315,38 +315,38 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
   std::vector<std::uint8_t> notBm = BuildBmp(Small24());
   notBm[1] = 'A';
   const std::string invalid = kMsgBitmapInvalid, read = kMsgStreamRead;
-  const TBmpSpec indexed = [] {
-    TBmpSpec s;
+  const TBmpLayout indexed = [] {
+    TBmpLayout s;
     s.Width = 2, s.Height = 2, s.BitsPerPixel = 8, s.Palette = Palette256();
     return s;
   }();
 
   const std::vector<TCase> cases = {
       {"not BM", notBm, kInvalid, invalid},
-      {"planes 2", with([](TBmpSpec& s) { s.Planes = 2; }), kInvalid, invalid},
-      {"planes 0", with([](TBmpSpec& s) { s.Planes = 0; }), kInvalid, invalid},
-      {"header 64", with([](TBmpSpec& s) { s.HeaderSize = 64; }), kInvalid, invalid},
-      {"header 3", with([](TBmpSpec& s) { s.HeaderSize = 3; }), kInvalid, invalid},
+      {"planes 2", with([](TBmpLayout& s) { s.Planes = 2; }), kInvalid, invalid},
+      {"planes 0", with([](TBmpLayout& s) { s.Planes = 0; }), kInvalid, invalid},
+      {"header 64", with([](TBmpLayout& s) { s.HeaderSize = 64; }), kInvalid, invalid},
+      {"header 3", with([](TBmpLayout& s) { s.HeaderSize = 3; }), kInvalid, invalid},
       {"header 0xFFFFFFFF", patch(BuildBmp(Small24()), 14, 0xFF), kRead, read},
-      {"bits 7", with([](TBmpSpec& s) { s.BitsPerPixel = 7; }), kInvalid, invalid},
-      {"bits 0", with([](TBmpSpec& s) { s.BitsPerPixel = 0; }), kInvalid, invalid},
-      {"jpeg", with([](TBmpSpec& s) { s.Compression = 4; }), kInvalid, invalid},
-      {"png", with([](TBmpSpec& s) { s.Compression = 5; }), kInvalid, invalid},
-      {"alpha bit fields", with([](TBmpSpec& s) { s.Compression = 6; }), kInvalid, invalid},
-      {"bit fields 24", with([](TBmpSpec& s) { s.Compression = 3; }), kInvalid, invalid},
-      {"rle8 with 4 bits", with([](TBmpSpec& s) { s.BitsPerPixel = 4, s.Compression = 1; }),
+      {"bits 7", with([](TBmpLayout& s) { s.BitsPerPixel = 7; }), kInvalid, invalid},
+      {"bits 0", with([](TBmpLayout& s) { s.BitsPerPixel = 0; }), kInvalid, invalid},
+      {"jpeg", with([](TBmpLayout& s) { s.Compression = 4; }), kInvalid, invalid},
+      {"png", with([](TBmpLayout& s) { s.Compression = 5; }), kInvalid, invalid},
+      {"alpha bit fields", with([](TBmpLayout& s) { s.Compression = 6; }), kInvalid, invalid},
+      {"bit fields 24", with([](TBmpLayout& s) { s.Compression = 3; }), kInvalid, invalid},
+      {"rle8 with 4 bits", with([](TBmpLayout& s) { s.BitsPerPixel = 4, s.Compression = 1; }),
        kInvalid, invalid},
-      {"rle4 with 8 bits", with([](TBmpSpec& s) { s.BitsPerPixel = 8, s.Compression = 2; }),
+      {"rle4 with 8 bits", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.Compression = 2; }),
        kInvalid, invalid},
       {"rle8 top-down",
-       with([](TBmpSpec& s) { s.BitsPerPixel = 8, s.Compression = 1, s.TopDown = true; }), kInvalid,
+       with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.Compression = 1, s.TopDown = true; }), kInvalid,
        invalid},
-      {"negative width", with([](TBmpSpec& s) {
+      {"negative width", with([](TBmpLayout& s) {
          s.Width = -2;
          s.PixelData = std::vector<std::uint8_t>(16);
        }),
        kInvalid, invalid},
-      {"height INT_MIN", with([](TBmpSpec& s) {
+      {"height INT_MIN", with([](TBmpLayout& s) {
          s.Height = INT_MIN;
          s.PixelData = std::vector<std::uint8_t>(16);
        }),
@@ -354,36 +354,36 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
       {"cut in file header", cut(BuildBmp(Small24()), 10), kRead, read},
       {"cut in info header", cut(BuildBmp(Small24()), 40), kRead, read},
       {"cut in masks",
-       cut(with([](TBmpSpec& s) {
+       cut(with([](TBmpLayout& s) {
              s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {{0xF800, 0x7E0, 0x1F}};
            }),
            60),
        kRead, read},
       {"cut in colour table", cut(BuildBmp(indexed), 54 + 4 * 100 + 2), kRead, read},
       {"60000 x 60000 in 100 bytes",
-       cut(with([](TBmpSpec& s) {
+       cut(with([](TBmpLayout& s) {
              s.Width = 60000, s.Height = 60000;
              s.PixelData = std::vector<std::uint8_t>(46);
            }),
            100),
        kMemory, "Bitmap ist zu gro\u00DF (60000 \u00D7 60000 Pixel)"},
-      {"one pixel past the limit", with([](TBmpSpec& s) {
+      {"one pixel past the limit", with([](TBmpLayout& s) {
          s.Width = 16385, s.Height = 16384, s.BitsPerPixel = 1, s.Palette = {0, 0xFFFFFF};
          s.PixelData = std::vector<std::uint8_t>(4);
        }),
        kMemory, "Bitmap ist zu gro\u00DF (16385 \u00D7 16384 Pixel)"},
       // An empty side does not make the other one free.
-      {"wide and empty", with([](TBmpSpec& s) {
+      {"wide and empty", with([](TBmpLayout& s) {
          s.Width = 0x42000005, s.Height = 0;
          s.PixelData = std::vector<std::uint8_t>(4);
        }),
        kMemory, "Bitmap ist zu gro\u00DF (1107296261 \u00D7 0 Pixel)"},
-      {"tall and empty", with([](TBmpSpec& s) {
+      {"tall and empty", with([](TBmpLayout& s) {
          s.Width = 0, s.Height = 268435457;
          s.PixelData = std::vector<std::uint8_t>(4);
        }),
        kMemory, "Bitmap ist zu gro\u00DF (0 \u00D7 268435457 Pixel)"},
-      {"rle limit", with([](TBmpSpec& s) {
+      {"rle limit", with([](TBmpLayout& s) {
          s.Width = 0x7FFFFFFF, s.Height = 2, s.BitsPerPixel = 8, s.Compression = 1;
          s.PixelData = std::vector<std::uint8_t>(4);
        }),
@@ -414,7 +414,7 @@ TEST(BmpFailures, ZeroLengthIsAnEmptyRaster) {
 }
 
 TEST(BmpFailures, LargestAllowedRasterLoadsFromAFewBytes) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = 16384, s.Height = 16384, s.BitsPerPixel = 1, s.Palette = {0x000000, 0xFFFFFF};
   s.PixelData = std::vector<std::uint8_t>{0x80};
   const TBitmap b = ReadBmp(BuildBmp(s));
@@ -442,7 +442,7 @@ TEST(BmpLayout, ImageSizeZeroOrSmallAndShortData) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 3, s.Height = 2, s.ImageSize = c.ImageSize;
     s.Pixels = {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112};
     auto file = BuildBmp(s);
@@ -452,7 +452,7 @@ TEST(BmpLayout, ImageSizeZeroOrSmallAndShortData) {
 }
 
 TEST(BmpLayout, PixelOffsetIsHonouredOnlyInsideTheFile) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = 1, s.Height = 1, s.Pixels = {0x112233};
   s.GapBeforePixels = 4;  // pixels at 58; the four gap bytes are 0x00
   EXPECT_EQ(ReadBmp(BuildBmp(s)).GetPixel(0, 0), 0x112233);
@@ -466,7 +466,7 @@ TEST(BmpLayout, PixelOffsetIsHonouredOnlyInsideTheFile) {
 
 TEST(BmpLayout, ShortCoreTableEndsWhereThePixelsStart) {
   // An 8-bit core file with 3 of 256 entries; indices past them read as entry 0.
-  TBmpSpec s;
+  TBmpLayout s;
   s.HeaderSize = 12, s.BitsPerPixel = 8, s.Width = 4, s.Height = 1;
   s.Palette = {0x0000FF, 0x00FF00, 0xFF0000};
   s.Pixels = {2, 1, 0, 77};
@@ -477,7 +477,7 @@ TEST(BmpLayout, ShortCoreTableEndsWhereThePixelsStart) {
 
 TEST(BmpLayout, ColourCountsBeyondTheDepth) {
   // 1 bit declaring 1000 colours with its 2 real ones: the table holds 2.
-  TBmpSpec one;
+  TBmpLayout one;
   one.BitsPerPixel = 1, one.Width = 2, one.ColorsUsed = 1000;
   one.Palette = {0x0000FF, 0x00FF00};
   one.Pixels = {1, 0};
@@ -486,7 +486,7 @@ TEST(BmpLayout, ColourCountsBeyondTheDepth) {
   EXPECT_EQ(AllPixels(b1), (std::vector<TColor>{0x00FF00, 0x0000FF}));
 
   // 8 bits with a 300-entry table: 256 kept, the pixels found behind all 300.
-  TBmpSpec eight;
+  TBmpLayout eight;
   eight.BitsPerPixel = 8, eight.Width = 2, eight.ColorsUsed = 300;
   eight.Palette = Palette256();
   for (int i = 0; i < 44; ++i) eight.Palette.push_back(0xFFFFFF);
@@ -496,14 +496,14 @@ TEST(BmpLayout, ColourCountsBeyondTheDepth) {
   EXPECT_EQ(AllPixels(b8), (std::vector<TColor>{0x40FE01, 0x4000FF}));
 
   // A 24-bit file with an optional table of 3: passed over.
-  TBmpSpec direct;
+  TBmpLayout direct;
   direct.Width = 1, direct.ColorsUsed = 3, direct.Palette = {1, 2, 3}, direct.Pixels = {0xABCDEF};
   direct.PixelOffset = 0;  // not trusted: the table must be passed over by its count
   EXPECT_EQ(ReadBmp(BuildBmp(direct)).GetPixel(0, 0), 0xABCDEF);
 }
 
 TEST(BmpLayout, ZeroAndFullWidthMasks) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.BitsPerPixel = 32, s.Compression = 3, s.Width = 2;
   s.Masks = {{0, 0xFFFFFFFF, 0}};
   s.Pixels = {0xFFFFFFFF, 0x80000000};
@@ -514,7 +514,7 @@ TEST(BmpLayout, ZeroAndFullWidthMasks) {
 // --- Writing pixels -------------------------------------------------------------------------
 
 TEST(BmpSetPixel, IndexedRastersTakeTheNearestTableColour) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.BitsPerPixel = 8, s.Width = 1, s.Height = 1;
   s.Palette = {0x000000, 0x0000FF, 0x00FF00, 0xFFFFFF, 0x00FD00};
   s.Pixels = {0};
@@ -540,7 +540,7 @@ TEST(BmpSetPixel, IndexedRastersTakeTheNearestTableColour) {
 TEST(BmpSetPixel, PackedIndicesLeaveTheirNeighboursAlone) {
   for (std::uint16_t bits : {1, 4}) {
     SCOPED_TRACE(bits);
-    TBmpSpec s;
+    TBmpLayout s;
     s.BitsPerPixel = bits, s.Width = 9, s.Height = 1;
     s.Palette = {0x000000, 0xFFFFFF};
     s.Pixels = {1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -573,7 +573,7 @@ TEST(BmpSetPixel, DirectRastersKeepTheirFormatsPrecision) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TBmpSpec s;
+    TBmpLayout s;
     s.BitsPerPixel = c.Bits, s.Compression = c.Compression, s.Masks = c.Masks;
     TBitmap b = ReadBmp(BuildBmp(s));
     b.SetPixel(0, 0, 0x123456);

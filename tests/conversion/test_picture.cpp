@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> TwoByTwo() {
-  test::TBmpSpec s;
+  test::TBmpLayout s;
   s.Width = 2, s.Height = 2, s.Pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
   return test::BuildBmp(s);
 }
@@ -411,7 +411,7 @@ TEST_F(PictureFiles, FileRasterMatchesInMemoryRaster) {
       {"short top-down", true, 24, 13}, {"all pixels cut", false, 24, 36},
   };
   for (const Case& c : cases) {
-    test::TBmpSpec s;
+    test::TBmpLayout s;
     s.Width = 3, s.Height = 3, s.BitsPerPixel = c.bits, s.TopDown = c.topDown;
     s.Pixels = pixels;
     std::vector<std::uint8_t> bytes = test::BuildBmp(s);

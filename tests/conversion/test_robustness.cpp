@@ -49,7 +49,7 @@ TEST_F(Robustness, BitFlippedCopiesLoadOrFailCleanly) {
 }
 
 TEST_F(Robustness, DeclaredSizeBeyondTheLimitFailsBeforeAllocating) {
-  test::TBmpSpec s;
+  test::TBmpLayout s;
   s.Width = 257, s.Height = 256, s.PixelData = std::vector<std::uint8_t>(4);
   EXPECT_THROW(ReadBmp(test::BuildBmp(s)), EOutOfMemory);
   s.Width = 256;

@@ -28,7 +28,7 @@ class TByteWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-struct TBmpSpec {
+struct TBmpLayout {
   std::int32_t Width = 1;
   std::int32_t Height = 1;  // the number of rows; written negated when TopDown
   std::uint16_t BitsPerPixel = 24;
@@ -97,7 +97,7 @@ inline std::vector<std::uint8_t> PackPixels(int width, int height, int bitsPerPi
 }
 
 // The information header, the masks behind a 40-byte one, and the colour table.
-inline void WriteDib(TByteWriter& w, const TBmpSpec& s, std::int32_t heightField,
+inline void WriteDib(TByteWriter& w, const TBmpLayout& s, std::int32_t heightField,
                      std::uint32_t imageSize) {
   w.U32(s.HeaderSize);
   if (s.HeaderSize == 12) {
@@ -125,7 +125,7 @@ inline void WriteDib(TByteWriter& w, const TBmpSpec& s, std::int32_t heightField
   }
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const TBmpSpec& s) {
+inline std::vector<std::uint8_t> BuildBmp(const TBmpLayout& s) {
   const std::vector<std::uint8_t> pixels =
       s.PixelData ? *s.PixelData
                   : PackPixels(s.Width, s.Height, s.BitsPerPixel, s.Pixels, s.TopDown);

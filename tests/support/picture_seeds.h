@@ -20,20 +20,20 @@ struct TSeedFile {
 
 inline std::vector<TSeedFile> PictureSeeds() {
   std::vector<TSeedFile> seeds;
-  auto bmp = [&](std::string name, TBmpSpec s) { seeds.push_back({std::move(name), BuildBmp(s)}); };
+  auto bmp = [&](std::string name, TBmpLayout s) { seeds.push_back({std::move(name), BuildBmp(s)}); };
   std::vector<std::uint32_t> gradient;
   for (std::uint32_t i = 0; i < 15; ++i) gradient.push_back(i * 0x111111 % 0x1000000);
   std::vector<std::uint32_t> indices;
   for (std::uint32_t i = 0; i < 15; ++i) indices.push_back(i % 4);
 
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = 5, s.Height = 3;
   s.Pixels = gradient;
   bmp("rgb24.bmp", s);
   s.TopDown = true, s.HeaderSize = 124;
   bmp("v5_24_topdown.bmp", s);
 
-  TBmpSpec p = s;
+  TBmpLayout p = s;
   p.TopDown = false, p.HeaderSize = 12, p.BitsPerPixel = 8;
   p.Palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
   p.Pixels = indices;
@@ -43,7 +43,7 @@ inline std::vector<TSeedFile> PictureSeeds() {
   p.BitsPerPixel = 1, p.ColorsUsed.reset(), p.Palette = {0x000000, 0xFFFFFF};
   bmp("info1.bmp", p);
 
-  TBmpSpec f = s;
+  TBmpLayout f = s;
   f.TopDown = false, f.HeaderSize = 40, f.BitsPerPixel = 16, f.Compression = 3;
   f.Masks = {{0xF800, 0x07E0, 0x001F}};
   f.Pixels = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x1234};
@@ -52,7 +52,7 @@ inline std::vector<TSeedFile> PictureSeeds() {
   f.Pixels = {0x3FF00000, 0x000FFC00, 0x3FF, 0x12345678};
   bmp("v3_1010.bmp", f);
 
-  TBmpSpec r;
+  TBmpLayout r;
   r.Width = 6, r.Height = 3, r.BitsPerPixel = 8, r.Compression = 1;
   r.Palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
   r.PixelData = std::vector<std::uint8_t>{3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 2, 1, 6, 2, 0, 1};

@@ -100,11 +100,11 @@ class TestLoadSave : public QObject {
   void loadSucceeds() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("small.bmp"));
-    karvelin::test::TBmpSpec spec;
-    spec.Width = 3;
-    spec.Height = 2;
-    spec.Pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0, 0, 0};
-    WriteFile(path, karvelin::test::BuildBmp(spec));
+    karvelin::test::TBmpLayout layout;
+    layout.Width = 3;
+    layout.Height = 2;
+    layout.Pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0, 0, 0};
+    WriteFile(path, karvelin::test::BuildBmp(layout));
 
     TFakeDialogs dialogs;
     TfrmMain form(dialogs);
