@@ -101,6 +101,12 @@ inline std::uint32_t LoadEveryWay(std::span<const std::uint8_t> data) {
   } catch (const Exception&) {
   }
   try {
+    // The file path: the raster takes the file's bytes over instead of copying them.
+    TBitmap b = ReadBmp(TByteBuffer(data.begin(), data.end()));
+    sum += TouchPixels(b);
+  } catch (const Exception&) {
+  }
+  try {
     const auto icon = ReadIcon(data);
     for (std::uint32_t v : icon->ImageArgb) sum += v;
     sum += static_cast<std::uint32_t>(icon->ImagePng.size());
