@@ -28,7 +28,9 @@ class TMemoryRaster : public TPictureRaster {
   int Width() const override { return kSide; }
   int Height() const override { return kSide; }
   TColor GetPixel(int x, int y) override { return pixels_[std::size_t(y) * kSide + x]; }
-  void SetPixel(int x, int y, TColor color) override { pixels_[std::size_t(y) * kSide + x] = color; }
+  void SetPixel(int x, int y, TColor color) override {
+    pixels_[std::size_t(y) * kSide + x] = color;
+  }
 
  private:
   std::vector<TColor> pixels_;
@@ -79,10 +81,18 @@ void RunForm(benchmark::State& state, TPixelForm form, bool round) {
       pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_RunWinRgb(benchmark::State& state) { RunForm(state, pfWinRGB, true); }
-void BM_RunHtmlHex(benchmark::State& state) { RunForm(state, pfHtmlHex, true); }
-void BM_RunNormalizedRounded(benchmark::State& state) { RunForm(state, pfNormalized, true); }
-void BM_RunNormalizedFraction(benchmark::State& state) { RunForm(state, pfNormalized, false); }
+void BM_RunWinRgb(benchmark::State& state) {
+  RunForm(state, pfWinRGB, true);
+}
+void BM_RunHtmlHex(benchmark::State& state) {
+  RunForm(state, pfHtmlHex, true);
+}
+void BM_RunNormalizedRounded(benchmark::State& state) {
+  RunForm(state, pfNormalized, true);
+}
+void BM_RunNormalizedFraction(benchmark::State& state) {
+  RunForm(state, pfNormalized, false);
+}
 
 BENCHMARK(BM_RunWinRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHtmlHex)->Unit(benchmark::kMillisecond);

@@ -42,7 +42,9 @@ class TDefaultInitAllocator {
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  void deallocate(T* p, std::size_t) noexcept {
+    std::free(p);
+  }
 
   // Value-initialisation (resize, the size constructor) becomes default-initialisation.
   template <typename U>

@@ -50,7 +50,8 @@ class TMetafile : public TGraphic {
   int Height() const noexcept override { return height_; }
   bool Enhanced() const noexcept { return enhanced_; }
 
-  TMetafile(int width, int height, bool enhanced) : width_(width), height_(height), enhanced_(enhanced) {}
+  TMetafile(int width, int height, bool enhanced)
+      : width_(width), height_(height), enhanced_(enhanced) {}
 
  private:
   int width_;

@@ -22,8 +22,8 @@ enum TPixelForm : std::uint8_t { pfWinRGB, pfHtmlHex, pfNormalized };
 struct TConvertOptions {
   bool GrayFirst = false;
   TPixelForm Form = pfNormalized;
-  std::int16_t Range = 255;  // 1 to 32767; used by pfNormalized only
-  bool RoundValues = true;   // used by pfNormalized only
+  std::int16_t Range = 255;      // 1 to 32767; used by pfNormalized only
+  bool RoundValues = true;       // used by pfNormalized only
   std::string Separator = "\t";  // Windows-1252, at most 10 characters, may be empty
 };
 

@@ -27,12 +27,14 @@ struct TFontChoice {
 };
 
 // The open dialog's settings: filter "Bitmaps|*.bmp", must exist, no default extension.
-// The save dialog's: filter "Text|*.txt", default extension "txt", confirm replace, folder must exist.
+// The save dialog's: filter "Text|*.txt", default extension "txt", confirm replace, folder must
+// exist.
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
   // The chosen file's full path, or nothing when cancelled. `initialName` is offered first.
-  virtual std::optional<QString> OpenBitmapFileName(QWidget* parent, const QString& initialName) = 0;
+  virtual std::optional<QString> OpenBitmapFileName(QWidget* parent,
+                                                    const QString& initialName) = 0;
   virtual std::optional<QString> SaveTextFileName(QWidget* parent, const QString& initialName) = 0;
   // The chosen font and colour, or nothing when cancelled.
   virtual std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) = 0;

@@ -339,8 +339,8 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
       {"rle4 with 8 bits", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.Compression = 2; }),
        kInvalid, invalid},
       {"rle8 top-down",
-       with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.Compression = 1, s.TopDown = true; }), kInvalid,
-       invalid},
+       with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.Compression = 1, s.TopDown = true; }),
+       kInvalid, invalid},
       {"negative width", with([](TBmpLayout& s) {
          s.Width = -2;
          s.PixelData = std::vector<std::uint8_t>(16);

@@ -406,8 +406,8 @@ TEST_F(PictureFiles, FileRasterMatchesInMemoryRaster) {
     std::size_t cutPixelBytes;  // bytes of pixel data cut off the end
   };
   const Case cases[] = {
-      {"bottom-up 24", false, 24, 0}, {"top-down 24", true, 24, 0},
-      {"bottom-up 32", false, 32, 0}, {"short bottom-up", false, 24, 13},
+      {"bottom-up 24", false, 24, 0},   {"top-down 24", true, 24, 0},
+      {"bottom-up 32", false, 32, 0},   {"short bottom-up", false, 24, 13},
       {"short top-down", true, 24, 13}, {"all pixels cut", false, 24, 36},
   };
   for (const Case& c : cases) {

@@ -20,7 +20,9 @@ struct TSeedFile {
 
 inline std::vector<TSeedFile> PictureSeeds() {
   std::vector<TSeedFile> seeds;
-  auto bmp = [&](std::string name, TBmpLayout s) { seeds.push_back({std::move(name), BuildBmp(s)}); };
+  auto bmp = [&](std::string name, TBmpLayout s) {
+    seeds.push_back({std::move(name), BuildBmp(s)});
+  };
   std::vector<std::uint32_t> gradient;
   for (std::uint32_t i = 0; i < 15; ++i) gradient.push_back(i * 0x111111 % 0x1000000);
   std::vector<std::uint32_t> indices;
