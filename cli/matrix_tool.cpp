@@ -29,13 +29,10 @@ constexpr int kMaxRange = 32767;
 // Below this a conversion is over before a percentage would be worth reading.
 constexpr long long kProgressMinPixels = 1'000'000;
 
-constexpr const char* kMsgCannotCreate = "Datei %s kann nicht erstellt werden";
-constexpr const char* kMsgWriteFailed = "Fehler beim Schreiben in %s";
-constexpr const char* kMsgCannotReplace = "Datei %s kann nicht ersetzt werden";
 constexpr const char* kStandardOutput = "die Standardausgabe";
 
 [[noreturn]] void ThrowSystemError(int code, const char* pattern, const std::string& name) {
-  throw EWin32Error(code, FormatMessage(pattern, name) + ": " + std::strerror(code));
+  throw ESystemError(code, FormatMessage(pattern, name) + ": " + std::strerror(code));
 }
 
 // Messages go out unbuffered; a failing standard error has nobody left to tell.

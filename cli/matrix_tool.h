@@ -73,7 +73,7 @@ class TProgressDisplay {
   bool shown_ = false;
 };
 
-// A buffered writer on a file descriptor. Every failure throws EWin32Error(errno, text) where
+// A buffered writer on a file descriptor. Every failure throws ESystemError(errno, text) where
 // the text names `what` (the file, or the standard output).
 class TFdWriter {
  public:
@@ -114,7 +114,7 @@ class TStreamLines : public TOutputLines {
 };
 
 // Converts the raster and writes the matrix to the open descriptor `fd` (standard output).
-// `what` names the output in messages. Throws what the run throws, and EWin32Error.
+// `what` names the output in messages. Throws what the run throws, and ESystemError.
 void WriteMatrixToFd(TPictureRaster& raster, const TConvertOptions& options, int fd,
                      const std::string& what, TProgressDisplay& progress);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages.h"
 #include "pixel_form.h"
 
 namespace karvelin {
@@ -52,10 +53,6 @@ class TConversionView {
   virtual void SetSaveEnabled(bool on) = 0;
   virtual TOutputLines& Lines() = 0;
 };
-
-inline constexpr std::string_view kStatusIdle = "Status:";
-inline constexpr std::string_view kStatusGray = "Status: Umwandlung in Graustufen";
-inline constexpr std::string_view kStatusMatrix = "Status: Umwandlung in Matrix";
 
 // Converts the raster into the view's lines. Failures propagate; the busy cursor is switched
 // off on every way out. A raster without rows or columns gives an empty output.

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "messages.h"
+
 namespace karvelin {
 
 class Exception : public std::runtime_error {
@@ -50,32 +52,15 @@ class EOutOfMemory : public Exception {
   using Exception::Exception;
 };
 
-// A failure reported by the operating system, with its error code.
-class EWin32Error : public Exception {
+// A failed system call, with the C library's error number (errno) that it left.
+class ESystemError : public Exception {
  public:
-  EWin32Error(int code, const std::string& message) : Exception(message), code_(code) {}
+  ESystemError(int code, const std::string& message) : Exception(message), code_(code) {}
   int Code() const noexcept { return code_; }
 
  private:
   int code_;
 };
-
-// The system's own message texts.
-inline constexpr const char* kMsgNotABitmap =
-    "Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält";
-inline constexpr const char* kMsgLineInsertFailed = "Fehler bei Einfügen von RichEdit-Zeile";
-inline constexpr const char* kMsgBitmapInvalid = "Bitmap ist ungültig";
-inline constexpr const char* kMsgIconInvalid = "Ungültiges Symbol";
-inline constexpr const char* kMsgMetafileInvalid = "Metadatei ist ungültig";
-inline constexpr const char* kMsgStreamRead = "Stream-Read-Fehler";
-// Placeholder texts: "%s" is replaced by FormatMessage below.
-inline constexpr const char* kMsgUnknownExtension = "Unbekannte Bilddateierweiterung (.%s)";
-inline constexpr const char* kMsgCannotOpen = "Datei %s kann nicht geöffnet werden";
-// A picture larger than the program's limits: "%s" is the declared size, "W × H".
-inline constexpr const char* kMsgBitmapTooLarge = "Bitmap ist zu groß (%s Pixel)";
-// A picture file larger than any picture the limits allow: "%s" is the file name.
-inline constexpr const char* kMsgFileTooLarge = "Datei %s ist zu groß";
-inline constexpr const char* kMsgOutOfMemory = "Zu wenig Arbeitsspeicher";
 
 // Replaces the first "%s" of `pattern` with `argument`.
 std::string FormatMessage(const char* pattern, const std::string& argument);

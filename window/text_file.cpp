@@ -9,9 +9,6 @@
 namespace karvelin {
 namespace {
 
-constexpr const char* kMsgCannotCreate = "Datei %s kann nicht erstellt werden";
-constexpr const char* kMsgCannotWrite = "Fehler beim Schreiben der Datei %s";
-
 [[noreturn]] void Fail(const char* pattern, const QString& path) {
   throw Exception(FormatMessage(pattern, path.toStdString()));
 }
@@ -59,11 +56,11 @@ void SaveTextFile(const QString& path, const QString& text) {
   if (!file.open(QIODevice::WriteOnly)) Fail(kMsgCannotCreate, path);
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
-    Fail(kMsgCannotWrite, path);
+    Fail(kMsgWriteFailed, path);
   }
   // commit() flushes and renames; a full disk usually shows only here. On failure it has
   // already removed the temporary and left the old file alone.
-  if (!file.commit()) Fail(kMsgCannotWrite, path);
+  if (!file.commit()) Fail(kMsgWriteFailed, path);
 }
 
 }  // namespace karvelin
