@@ -2,13 +2,15 @@
 
 // The arithmetic of single pixels: the grey transform and the text of one matrix entry in each
 // number form. Every function depends on its arguments alone, plus two process-wide settings:
-// the decimal separator (fractional texts) and the system colour scheme (colour references).
+// the decimal separator (fractional texts, number_text.h) and the system colour scheme (colour
+// references).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "extended.h"
+#include "number_text.h"
 
 namespace karvelin {
 
@@ -48,9 +50,6 @@ std::int32_t ColorToHtmlValue(TColor color) noexcept;
 // The colour value scaled onto 0 to `range`: (C * NormScale) * range in extended arithmetic.
 TExtended NormalizedValue(TColor color, std::int16_t range) noexcept;
 
-// x in general notation with at most 15 significant digits and the current decimal separator.
-std::string FloatToGeneralText(const TExtended& x);
-
 // Appends one matrix entry (the value in options.Form, then options.Separator) to `out`.
 // Allocates only when `out` must grow.
 void FormatPixel(TColor color, const TConvertOptions& options, std::string& out);
@@ -64,20 +63,6 @@ std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept;
 // Writes one matrix entry at `out`, which must have room for MaxPixelTextLength(options) bytes,
 // and returns the end of the entry. The run's inner loop: no allocation, no length checks.
 char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept;
-
-// --- The decimal separator ----------------------------------------------------------------
-
-// The separator that fractional texts use now (a Windows-1252 character). "." until set.
-char DecimalSeparator() noexcept;
-void SetDecimalSeparator(char separator) noexcept;
-
-// The decimal symbol of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), when it is a
-// single Windows-1252 character; "." otherwise or when the settings cannot be read.
-char ReadRegionalDecimalSeparator();
-
-// Reads the regional symbol and makes it the current separator. Called at start-up and
-// whenever the user's settings change.
-void RefreshDecimalSeparator();
 
 // --- The system colour scheme --------------------------------------------------------------
 
