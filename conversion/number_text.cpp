@@ -17,72 +17,47 @@ constexpr std::int64_t kTenTo18 = 1'000'000'000'000'000'000;
 constexpr std::int64_t kTenTo14 = 100'000'000'000'000;
 constexpr std::int64_t kTenTo15 = 1'000'000'000'000'000;
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Exactly 2 · pairs digits of a value below 100^pairs.
-inline void WritePairs(char* at, std::uint32_t value, int pairs) noexcept {
-  for (int i = pairs - 1; i >= 0; --i) {
-    std::memcpy(at + 2 * i, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
+// "0000" to "9999", four bytes each: integer texts are written four digits per look-up.
+constexpr std::array<char, 4 * 10000> kDigitGroups = [] {
+  std::array<char, 4 * 10000> groups{};
+  for (int v = 0; v < 10000; ++v) {
+    groups[4 * v] = static_cast<char>('0' + v / 1000);
+    groups[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
+    groups[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
+    groups[4 * v + 3] = static_cast<char>('0' + v % 10);
   }
-}
-
-// The texts of 0 to 999, left-aligned in four bytes: the rounded normalized values of the
-// usual ranges are all below 1000, and their lengths vary from pixel to pixel, which a branch
-// on the length would guess wrong a third of the time.
-constexpr std::array<std::array<char, 4>, 1000> kSmallNumbers = [] {
-  std::array<std::array<char, 4>, 1000> texts{};
-  for (int v = 0; v < 1000; ++v) {
-    int i = 0;
-    if (v >= 100) texts[v][i++] = static_cast<char>('0' + v / 100);
-    if (v >= 10) texts[v][i++] = static_cast<char>('0' + v / 10 % 10);
-    texts[v][i] = static_cast<char>('0' + v % 10);
-  }
-  return texts;
+  return groups;
 }();
 
-// The decimal digits of a 32-bit value. Colour values have 8 digits far more often than not,
-// so the lengths are tested from there; the digits then go two at a time.
+// The four digits of 0 <= value < 10000, leading zeros included.
+inline void WriteGroup(char* at, std::uint32_t value) noexcept {
+  std::memcpy(at, kDigitGroups.data() + 4 * value, 4);
+}
+
+// The digits of 0 <= value < 10000 without leading zeros. The length comes from comparisons
+// rather than a branch: normalized values of the usual ranges vary in length from pixel to pixel,
+// which a branch would guess wrong a third of the time. Always writes four bytes; those past
+// the text are scratch, taken from the next group in the table (the last group has length 4).
+inline char* WriteLeadingGroup(char* at, std::uint32_t value) noexcept {
+  const std::uint32_t length = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+  std::memcpy(at, kDigitGroups.data() + 4 * value + 4 - length, 4);
+  return at + length;
+}
+
+// The decimal digits of a 32-bit value in groups of four. Colour values have 8 digits far more
+// often than not: two groups, whose divisions do not wait on each other.
 inline char* WriteUnsigned(char* at, std::uint32_t value) noexcept {
-  if (value < 1000) {
-    // Writes four bytes, of which the ones past the text are scratch.
-    std::memcpy(at, kSmallNumbers[value].data(), 4);
-    return at + 1 + (value >= 10) + (value >= 100);
+  if (value < 10'000) return WriteLeadingGroup(at, value);
+  if (value < 100'000'000) {
+    at = WriteLeadingGroup(at, value / 10'000);
+    WriteGroup(at, value % 10'000);
+    return at + 4;
   }
-  int digits;
-  if (value >= 10'000'000) {
-    digits = value >= 100'000'000 ? (value >= 1'000'000'000 ? 10 : 9) : 8;
-  } else if (value >= 10'000) {
-    digits = value >= 1'000'000 ? 7 : (value >= 100'000 ? 6 : 5);
-  } else {
-    digits = value >= 100 ? (value >= 1'000 ? 4 : 3) : (value >= 10 ? 2 : 1);
-  }
-  char* end = at + digits;
-  if (digits == 8) {
-    // Two independent halves: the divisions do not wait on each other.
-    const std::uint32_t high = value / 10'000;
-    const std::uint32_t low = value % 10'000;
-    std::memcpy(at, kDigitPairs + 2 * (high / 100), 2);
-    std::memcpy(at + 2, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(at + 4, kDigitPairs + 2 * (low / 100), 2);
-    std::memcpy(at + 6, kDigitPairs + 2 * (low % 100), 2);
-    return end;
-  }
-  char* p = end;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
+  const std::uint32_t low = value % 100'000'000;
+  at = WriteLeadingGroup(at, value / 100'000'000);  // 1 to 42
+  WriteGroup(at, low / 10'000);
+  WriteGroup(at + 4, low % 10'000);
+  return at + 8;
 }
 
 // 32 bits hold every integer text of a pixel.
@@ -99,20 +74,38 @@ char* WriteExponent(char* at, std::int64_t value) noexcept {
   return std::to_chars(at, at + 24, value).ptr;
 }
 
-// The 15 digits of 10^14 <= value < 10^15. Knowing the length beforehand, this beats to_chars,
-// which finds the length first and divides in 64 bits throughout.
+// The 15 digits of 10^14 <= value < 10^15: three, then three groups of four. Writes 16 bytes.
 inline void WriteFifteenDigits(char* at, std::uint64_t value) noexcept {
   const auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 7 digits
   const auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
-  at[0] = static_cast<char>('0' + high / 1'000'000);
-  WritePairs(at + 1, high % 1'000'000, 3);
-  WritePairs(at + 7, low, 4);
+  // The first group's leading zero is skipped; its fourth byte is overwritten by the next one.
+  std::memcpy(at, kDigitGroups.data() + 4 * (high / 10'000) + 1, 4);
+  WriteGroup(at + 3, high % 10'000);
+  WriteGroup(at + 7, low / 10'000);
+  WriteGroup(at + 11, low % 10'000);
 }
+
+// "00" to "FF": hexadecimal texts are written a byte per look-up.
+constexpr std::array<char, 2 * 256> kHexPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 2 * 256> pairs{};
+  for (int v = 0; v < 256; ++v) {
+    pairs[2 * v] = digits[v >> 4];
+    pairs[2 * v + 1] = digits[v & 0xF];
+  }
+  return pairs;
+}();
 
 // Upper-case hexadecimal of the value read as unsigned, at least six digits.
 inline char* WriteHexDigits(char* at, std::uint32_t value) noexcept {
+  if (value <= 0xFFFFFF) {  // every HTML value
+    std::memcpy(at, kHexPairs.data() + 2 * (value >> 16), 2);
+    std::memcpy(at + 2, kHexPairs.data() + 2 * ((value >> 8) & 0xFF), 2);
+    std::memcpy(at + 4, kHexPairs.data() + 2 * (value & 0xFF), 2);
+    return at + 6;
+  }
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  const int digits = value > 0xFFFFFF ? (32 - std::countl_zero(value) + 3) / 4 : 6;
+  const int digits = (32 - std::countl_zero(value) + 3) / 4;
   for (int i = digits - 1; i >= 0; --i) {
     at[i] = kDigits[value & 0xF];
     value >>= 4;

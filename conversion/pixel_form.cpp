@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "extended_kernel.h"
 #include "number_text.h"
@@ -26,6 +27,62 @@ inline TExtended Normalize(TColor color, std::int16_t range) noexcept {
   return kernel::MultiplyByInt(range, scaled);
 }
 
+// The rounded normalized value of a plain colour C (0 to 16777215 = M) and a range N >= 1 is the
+// integer nearest to N·C/M, which integer arithmetic gives exactly. Why the extended steps agree:
+// NormScale = (1 - 2^-72)/M, and each of the two products rounds by a relative 2^-64 at most, so
+// p = (N·C/M)(1 + d) with |d| < 2^-62, that is |p - N·C/M| < 32767 · 2^-62 < 2^-46. N·C/M, on
+// the other hand, lies at least 1/(2M) > 2^-26 from every half-integer, because
+// N·C/M - (k + 1/2) = (2N·C - (2k + 1)M)/(2M) and the numerator is odd, never 0. So p and N·C/M
+// round to the same integer, and no tie can arise. Since M is odd, (N·C + (M - 1)/2) / M in
+// integers is that nearest integer.
+inline std::int32_t RoundedNormalize(TColor color, std::int16_t range) noexcept {
+  const TColor c = Resolve(color);
+  if (static_cast<std::uint32_t>(c) <= 0xFFFFFF && range > 0) {
+    constexpr std::uint64_t kWhite = 0xFFFFFF;
+    const std::uint64_t scaled =
+        static_cast<std::uint64_t>(range) * static_cast<std::uint64_t>(c) + kWhite / 2;
+    return static_cast<std::int32_t>(scaled / kWhite);
+  }
+  // Values with a top byte, and ranges outside the contract: the extended steps themselves.
+  // |value| <= 129 · 32768 for every colour, so the integer fits 32 bits as promised.
+  return static_cast<std::int32_t>(kernel::RoundToInteger(Normalize(color, range)));
+}
+
+inline char* WriteSeparator(char* at, const std::string& separator) noexcept {
+  if (separator.size() == 1) {  // the tab, the common case: no call to memcpy
+    *at++ = separator[0];
+  } else {
+    std::memcpy(at, separator.data(), separator.size());
+    at += separator.size();
+  }
+  return at;
+}
+
+// One entry of a form known at compile time, so that the row routine chooses the form once.
+template <TPixelForm Form, bool Round>
+inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out) noexcept {
+  char* end = out;
+  if constexpr (Form == pfWinRGB) {
+    end = WriteDecimal(RoomAt<kDecimalRoom>(end), Resolve(color));
+  } else if constexpr (Form == pfHtmlHex) {
+    *end++ = '#';
+    end = WriteHex(RoomAt<kHexRoom>(end), static_cast<std::uint32_t>(ColorToHtmlValue(color)));
+  } else if constexpr (Round) {
+    end = WriteDecimal(RoomAt<kDecimalRoom>(end), RoundedNormalize(color, options.Range));
+  } else {
+    end = WriteGeneral(RoomAt<kGeneralRoom>(end), Normalize(color, options.Range),
+                       DecimalSeparator());
+  }
+  return WriteSeparator(end, options.Separator);
+}
+
+template <TPixelForm Form, bool Round>
+char* WriteEntries(std::span<const TColor> pixels, const TConvertOptions& options,
+                   char* out) noexcept {
+  for (const TColor color : pixels) out = WriteEntry<Form, Round>(color, options, out);
+  return out;
+}
+
 }  // namespace
 
 std::int32_t ColorToHtmlValue(TColor color) noexcept {
@@ -42,33 +99,34 @@ std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept {
 }
 
 char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept {
-  char* end = out;
   switch (options.Form) {
     case pfWinRGB:
-      end = WriteDecimal(RoomAt<kDecimalRoom>(end), Resolve(color));
-      break;
+      return WriteEntry<pfWinRGB, true>(color, options, out);
     case pfHtmlHex:
-      *end++ = '#';
-      end = WriteHex(RoomAt<kHexRoom>(end), static_cast<std::uint32_t>(ColorToHtmlValue(color)));
+      return WriteEntry<pfHtmlHex, true>(color, options, out);
+    case pfNormalized:
       break;
-    case pfNormalized: {
-      const TExtended value = Normalize(color, options.Range);
-      // |value| <= 129 · 32768 for every colour, so the integer fits 32 bits as promised.
-      end = options.RoundValues
-                ? WriteDecimal(RoomAt<kDecimalRoom>(end),
-                               static_cast<std::int32_t>(kernel::RoundToInteger(value)))
-                : WriteGeneral(RoomAt<kGeneralRoom>(end), value, DecimalSeparator());
+  }
+  return options.RoundValues ? WriteEntry<pfNormalized, true>(color, options, out)
+                             : WriteEntry<pfNormalized, false>(color, options, out);
+}
+
+char* FormatPixels(std::span<const TColor> pixels, const TConvertOptions& options,
+                   char* out) noexcept {
+  switch (options.Form) {
+    case pfWinRGB:
+      return WriteEntries<pfWinRGB, true>(pixels, options, out);
+    case pfHtmlHex:
+      return WriteEntries<pfHtmlHex, true>(pixels, options, out);
+    case pfNormalized:
       break;
-    }
   }
-  const std::string& separator = options.Separator;
-  if (separator.size() == 1) {  // the tab, the common case: no call to memcpy
-    *end++ = separator[0];
-  } else {
-    std::memcpy(end, separator.data(), separator.size());
-    end += separator.size();
-  }
-  return end;
+  return options.RoundValues ? WriteEntries<pfNormalized, true>(pixels, options, out)
+                             : WriteEntries<pfNormalized, false>(pixels, options, out);
+}
+
+std::int32_t RoundedNormalizedValue(TColor color, std::int16_t range) noexcept {
+  return RoundedNormalize(color, range);
 }
 
 void FormatPixel(TColor color, const TConvertOptions& options, std::string& out) {

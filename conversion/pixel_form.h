@@ -5,7 +5,9 @@
 // the decimal separator (fractional texts, number_text.h) and the system colour scheme (colour
 // references).
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,10 @@ std::int32_t ColorToHtmlValue(TColor color) noexcept;
 // The colour value scaled onto 0 to `range`: (C * NormScale) * range in extended arithmetic.
 TExtended NormalizedValue(TColor color, std::int16_t range) noexcept;
 
+// NormalizedValue rounded to the nearest integer (never a tie). For plain colours and ranges of
+// 1 and more this is the integer nearest to range * C / 16777215, got without the extended steps.
+std::int32_t RoundedNormalizedValue(TColor color, std::int16_t range) noexcept;
+
 // Appends one matrix entry (the value in options.Form, then options.Separator) to `out`.
 // Allocates only when `out` must grow.
 void FormatPixel(TColor color, const TConvertOptions& options, std::string& out);
@@ -63,6 +69,12 @@ std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept;
 // Writes one matrix entry at `out`, which must have room for MaxPixelTextLength(options) bytes,
 // and returns the end of the entry. The run's inner loop: no allocation, no length checks.
 char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept;
+
+// Writes the entries of the pixels one after the other at `out`, which must have room for
+// pixels.size() * MaxPixelTextLength(options) bytes, and returns the end of the last one: a row
+// of the matrix, without its line break, chosen form and all in one call.
+char* FormatPixels(std::span<const TColor> pixels, const TConvertOptions& options,
+                   char* out) noexcept;
 
 // --- The system colour scheme --------------------------------------------------------------
 

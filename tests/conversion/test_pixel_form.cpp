@@ -183,6 +183,53 @@ TEST_F(PixelFormTest, SeparatorsOfAnyLength) {
   }
 }
 
+// Sanitizer builds run some twenty times slower: there the all-colours part takes every 97th
+// colour only, and the normal build takes them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr TColor kColourStride = 97;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr TColor kColourStride = 97;
+#else
+constexpr TColor kColourStride = 1;
+#endif
+#else
+constexpr TColor kColourStride = 1;
+#endif
+
+// The rounded form takes an integer path for plain colours; the extended steps must agree with
+// it for every colour at a spread of ranges, and for every range at a spread of colours.
+TEST(RoundedNormalizedTest, IntegerPathEqualsTheExtendedSteps) {
+  auto extended = [](TColor colour, int range) {
+    return ExtendedRoundToInt(NormalizedValue(colour, static_cast<std::int16_t>(range)));
+  };
+  for (const int range : {1, 3, 181, 255, 4097, 32767}) {
+    for (TColor colour = 0; colour <= kWhite; colour += kColourStride) {
+      if (RoundedNormalizedValue(colour, static_cast<std::int16_t>(range)) !=
+          extended(colour, range)) {
+        FAIL() << colour << " range " << range;
+      }
+    }
+  }
+  std::vector<TColor> colours = {0, 1, 2, 0x7FFFFF, 0x800000, 0xFFFFFE, kWhite};
+  for (TColor colour = 3; colour < kWhite; colour = colour * 3 + 1) colours.push_back(colour);
+  for (const TColor colour : colours) {
+    for (int range = 1; range <= 32767; ++range) {
+      ASSERT_EQ(RoundedNormalizedValue(colour, static_cast<std::int16_t>(range)),
+                extended(colour, range))
+          << colour << " range " << range;
+    }
+  }
+  // Outside the integer path: values with a top byte and ranges below 1.
+  for (const TColor colour : {0x1000000, 0x7FFFFFFF, 0x123456}) {
+    for (const int range : {-32768, -255, 0, 255, 32767}) {
+      EXPECT_EQ(RoundedNormalizedValue(colour, static_cast<std::int16_t>(range)),
+                extended(colour, range))
+          << colour << " range " << range;
+    }
+  }
+}
+
 TEST(ColorToGrayTest, Weights) {
   struct TCase {
     TColor Pixel;
