@@ -113,6 +113,124 @@ inline char* WriteHexDigits(char* at, std::uint32_t value) noexcept {
   return at + digits;
 }
 
+#if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+
+// The 15 digits of 10^14 <= value < 10^15 held in a register, the first digit in the lowest
+// byte and byte 15 zero: the layout below then shifts and merges them instead of copying bytes
+// through memory, where 16-byte loads of digits just stored 4 bytes at a time would wait for
+// the stores to drain.
+using TDigitWord = unsigned __int128;
+
+inline std::uint32_t GroupWord(std::uint32_t value) noexcept {
+  std::uint32_t word;
+  std::memcpy(&word, kDigitGroups.data() + 4 * value, 4);
+  return word;
+}
+
+inline TDigitWord FifteenDigitWord(std::uint64_t value) noexcept {
+  const auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 7 digits
+  const auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
+  const std::uint32_t g0 = GroupWord(high / 10'000);  // "0ddd": its leading zero is dropped
+  const std::uint32_t g1 = GroupWord(high % 10'000);
+  const std::uint32_t g2 = GroupWord(low / 10'000);
+  const std::uint32_t g3 = GroupWord(low % 10'000);
+  const std::uint64_t first = (g0 >> 8) | (std::uint64_t{g1} << 24) | (std::uint64_t{g2} << 56);
+  const std::uint64_t second = (g2 >> 8) | (std::uint64_t{g3} << 24);
+  return first | (TDigitWord{second} << 64);
+}
+
+// The digits up to the last one that is not zero (the first never is).
+inline std::int64_t SignificantDigits(TDigitWord digits) noexcept {
+  constexpr std::uint64_t kZeros = 0x3030303030303030;
+  const std::uint64_t low = static_cast<std::uint64_t>(digits) ^ kZeros;
+  const std::uint64_t high = static_cast<std::uint64_t>(digits >> 64) ^ (kZeros >> 8);
+  const int lastBit = high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(low);
+  return lastBit / 8 + 1;
+}
+
+// The first `split` digits (1 to 15), the separator, then the rest, in 16 bytes.
+inline TDigitWord SplitDigits(TDigitWord digits, std::int64_t split, char separator) noexcept {
+  const TDigitWord below = (TDigitWord{1} << (8 * split)) - 1;
+  return (digits & below) | (TDigitWord{static_cast<unsigned char>(separator)} << (8 * split)) |
+         ((digits & ~below) << 8);
+}
+
+inline void StoreWord(char* at, TDigitWord word) noexcept {
+  std::memcpy(at, &word, sizeof word);
+}
+
+// Lays out the 15 digits of `leading` for the decimal exponent: plain notation from 0.0001 on
+// and below 10^15, exponent notation otherwise, trailing zeros dropped. Stores 16 bytes at a
+// time; the caller's room holds what lies past the text.
+char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                  char separator) noexcept {
+  const TDigitWord digits = FifteenDigitWord(leading);
+  const std::int64_t count = SignificantDigits(digits);
+  if (decimalExponent > 15 || decimalExponent < -3) {
+    StoreWord(at, SplitDigits(digits, 1, separator));
+    at += count > 1 ? count + 1 : 1;
+    *at++ = 'E';
+    return WriteExponent(at, decimalExponent - 1);
+  }
+  if (decimalExponent <= 0) {
+    at[0] = '0';
+    at[1] = separator;
+    std::memcpy(at + 2, "000", 3);
+    at += 2 - decimalExponent;
+    StoreWord(at, digits);
+    return at + count;
+  }
+  // The first E digits, zeros included where the digits ran out; the separator stands after
+  // them only when digits follow.
+  StoreWord(at, SplitDigits(digits, decimalExponent, separator));
+  return at + (count > decimalExponent ? count + 1 : decimalExponent);
+}
+
+#else
+
+char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                  char separator) noexcept {
+  // 15 digits, then room for the fixed 16-byte copies below.
+  std::array<char, 32> digits{};
+  WriteFifteenDigits(digits.data(), leading);
+  std::int64_t count = 15;
+  while (count > 1 && digits[static_cast<std::size_t>(count - 1)] == '0') --count;
+  const char* d = digits.data();
+
+  // The copies move 16 bytes whatever the count and then advance by the count: the caller's
+  // buffer has room for that overshoot, and the digits past the count are zeros.
+  if (decimalExponent > 15 || decimalExponent < -3) {
+    *at++ = d[0];
+    if (count > 1) {
+      *at++ = separator;
+      std::memcpy(at, d + 1, 16);
+      at += count - 1;
+    }
+    *at++ = 'E';
+    return WriteExponent(at, decimalExponent - 1);
+  }
+  if (decimalExponent <= 0) {
+    *at++ = '0';
+    *at++ = separator;
+    std::memcpy(at, "000", 3);
+    at += -decimalExponent;
+    std::memcpy(at, d, 16);
+    return at + count;
+  }
+  // The first E digits, zeros included where the digits ran out.
+  std::memcpy(at, d, 16);
+  at += decimalExponent;
+  if (count > decimalExponent) {
+    *at++ = separator;
+    std::memcpy(at, d + decimalExponent, 16);
+    at += count - decimalExponent;
+  }
+  return at;
+}
+
+#endif
+
 // A power of ten as a normalised significand and an exponent too wide for TExtended, so
 // that scaling values far outside the x87 range cannot overflow.
 struct TWidePower {
@@ -221,42 +339,7 @@ char* WriteGeneralText(char* at, const TExtended& x, char separator) noexcept {
       ++decimalExponent;
     }
   }
-  // 15 digits, then room for the fixed 16-byte copies below.
-  std::array<char, 32> digits{};
-  WriteFifteenDigits(digits.data(), static_cast<std::uint64_t>(leading));
-  std::int64_t count = 15;
-  while (count > 1 && digits[static_cast<std::size_t>(count - 1)] == '0') --count;
-  const char* d = digits.data();
-
-  // The copies move 16 bytes whatever the count and then advance by the count: the caller's
-  // buffer has room for that overshoot, and the digits past the count are zeros.
-  if (decimalExponent > 15 || decimalExponent < -3) {
-    *at++ = d[0];
-    if (count > 1) {
-      *at++ = separator;
-      std::memcpy(at, d + 1, 16);
-      at += count - 1;
-    }
-    *at++ = 'E';
-    return WriteExponent(at, decimalExponent - 1);
-  }
-  if (decimalExponent <= 0) {
-    *at++ = '0';
-    *at++ = separator;
-    std::memcpy(at, "000", 3);
-    at += -decimalExponent;
-    std::memcpy(at, d, 16);
-    return at + count;
-  }
-  // The first E digits, zeros included where the digits ran out.
-  std::memcpy(at, d, 16);
-  at += decimalExponent;
-  if (count > decimalExponent) {
-    *at++ = separator;
-    std::memcpy(at, d + decimalExponent, 16);
-    at += count - decimalExponent;
-  }
-  return at;
+  return WriteLayout(at, static_cast<std::uint64_t>(leading), decimalExponent, separator);
 }
 
 }  // namespace
