@@ -164,6 +164,49 @@ TEST_F(PixelFormTest, WinRgbAtPowersOfTen) {
   for (const TCase& c : cases) EXPECT_EQ(Entry(c.Pixel, pfWinRGB), c.Text) << c.Pixel;
 }
 
+// The row routine writes the same entries as one FormatPixel call per pixel, in every form.
+TEST_F(PixelFormTest, RowOfEntries) {
+  const std::vector<TColor> row = {0,
+                                   1,
+                                   7,
+                                   255,
+                                   0x123456,
+                                   kWhite,
+                                   5991678,
+                                   0x1000000,
+                                   999999999,
+                                   1000000000,
+                                   0x7FFFFFFF,
+                                   8421504,
+                                   static_cast<TColor>(0x8000000F),
+                                   65793};
+  struct TMix {
+    TPixelForm Form;
+    bool Round;
+    std::int16_t Range;
+    const char* Separator;
+  };
+  const TMix mixes[] = {{pfWinRGB, true, 255, "\t"},
+                        {pfHtmlHex, true, 255, "; "},
+                        {pfNormalized, true, 181, ""},
+                        {pfNormalized, false, 255, "\t"},
+                        {pfNormalized, false, 1, "abcdefghij"},
+                        {pfNormalized, true, 32767, ","}};
+  for (const TMix& mix : mixes) {
+    TConvertOptions options;
+    options.Form = mix.Form;
+    options.RoundValues = mix.Round;
+    options.Range = mix.Range;
+    options.Separator = mix.Separator;
+    std::string expected;
+    for (const TColor colour : row) expected += FormatPixel(colour, options);
+    std::vector<char> buffer(row.size() * MaxPixelTextLength(options));
+    char* end = FormatPixels(row, options, buffer.data());
+    EXPECT_EQ(std::string(buffer.data(), end), expected) << mix.Form << " " << mix.Separator;
+    EXPECT_EQ(FormatPixels({}, options, buffer.data()), buffer.data());
+  }
+}
+
 // Separators longer than the entry's scratch room take the appending path of their own; the
 // buffer form has room for any separator.
 TEST_F(PixelFormTest, SeparatorsOfAnyLength) {
