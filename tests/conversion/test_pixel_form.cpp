@@ -226,13 +226,13 @@ TEST_F(PixelFormTest, SeparatorsOfAnyLength) {
   }
 }
 
-// Sanitizer builds run some twenty times slower: there the all-colours part takes every 97th
+// Sanitizer builds run some twenty times slower: there the all-colours part takes every 7th
 // colour only, and the normal build takes them all.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr TColor kColourStride = 97;
+constexpr TColor kColourStride = 7;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr TColor kColourStride = 97;
+constexpr TColor kColourStride = 7;
 #else
 constexpr TColor kColourStride = 1;
 #endif
