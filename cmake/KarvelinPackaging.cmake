@@ -27,9 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(KARVELIN_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 endif()
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${PROJECT_DESCRIPTION}
-Karvelin reads a BMP picture and writes it as a text matrix: one line per
+    "Karvelin reads a BMP picture and writes it as a text matrix: one line per
 pixel row, each pixel's value followed by a separator of the user's choice.
 A value is the colour as a decimal number, in HTML notation, or scaled onto
 a range from 0 to N, rounded or as a decimal fraction; the picture can be
