@@ -320,25 +320,27 @@ char* WriteGeneralText(char* at, const TExtended& x, char separator) noexcept {
     break;
   }
   w = std::max(w, kTenTo17);  // unreachable, but keeps 18 digits whatever happened above
-  if (w >= kTenTo18) {
-    // w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient keeps at least
-    // four fraction bits in its 64 and the first rounding moves it by 1/32 at most: with
-    // fractions in tenths it can neither make nor break a tie at one half, and rounding the
-    // exact quotient once gives the same integer.
+  // Both steps below go one way or the other at random from value to value, so they select
+  // rather than branch.
+  {
+    // w >= 10^18: w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient
+    // keeps at least four fraction bits in its 64 and the first rounding moves it by 1/32 at
+    // most: with fractions in tenths it can neither make nor break a tie at one half, and
+    // rounding the exact quotient once gives the same integer.
     const std::int64_t quotient = w / 10;
     const std::int64_t remainder = w % 10;
-    w = quotient + ((remainder > 5 || (remainder == 5 && (quotient & 1))) ? 1 : 0);
-    ++decimalExponent;
+    const std::int64_t tenth =
+        quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
+    const bool tooLong = w >= kTenTo18;
+    w = tooLong ? tenth : w;
+    decimalExponent += tooLong;
   }
-
-  std::int64_t leading = w / 1000;
-  if ((w / 100) % 10 >= 5) {
-    ++leading;
-    if (leading == kTenTo15) {
-      leading = kTenTo14;  // 999…9 carried into a new first digit: "1" and one place more
-      ++decimalExponent;
-    }
-  }
+  // The 16th digit rounds the first 15 half-up; 999…9 carries into a new first digit: "1" and
+  // one place more.
+  std::int64_t leading = w / 1000 + ((w / 100) % 10 >= 5);
+  const bool carried = leading == kTenTo15;
+  leading = carried ? kTenTo14 : leading;
+  decimalExponent += carried;
   return WriteLayout(at, static_cast<std::uint64_t>(leading), decimalExponent, separator);
 }
 
