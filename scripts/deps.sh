@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  util-linux
+  util-linux locales libc-l10n
 )
 if [ "${1:-}" = "--with-tools" ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth imagemagick netpbm python3-numpy python3-pil)
