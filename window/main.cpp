@@ -331,7 +331,7 @@ void TfrmMain::btnSaveClick() {
     const std::optional<QString> fileName = dialogs_.SaveTextFileName(this, SaveDialog1.FileName);
     if (!fileName) return;
     SaveDialog1.FileName = *fileName;
-    SaveTextFile(*fileName, OutputText());
+    SaveTextFile(*fileName, lines_->Text());
   } catch (...) {
     dialogs_.Beep();
   }

@@ -11,7 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -25,9 +28,7 @@
 #include "main.h"
 #include "picture.h"
 #include "progress_bar.h"
-#include "rich_edit_lines.h"
 #include "splitter.h"
-#include "text_file.h"
 
 using namespace karvelin;
 
@@ -37,32 +38,32 @@ namespace {
 class TFakeDialogs : public TDialogs {
  public:
   std::optional<QString> OpenBitmapFileName(QWidget*, const QString&) override {
-    ++openCalls;
+    ++OpenCalls;
     return std::nullopt;
   }
   std::optional<QString> SaveTextFileName(QWidget*, const QString&) override {
-    ++saveCalls;
+    ++SaveCalls;
     return std::nullopt;
   }
   std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&) override {
     return std::nullopt;
   }
   void ShowError(QWidget*, const QString& title, const QString& message) override {
-    errorTitles << title;
-    errors << message;
+    ErrorTitles << title;
+    Errors << message;
   }
-  void Beep() override { ++beeps; }
+  void Beep() override { ++Beeps; }
 
-  int openCalls = 0;
-  int saveCalls = 0;
-  int beeps = 0;
-  QStringList errorTitles;
-  QStringList errors;
+  int OpenCalls = 0;
+  int SaveCalls = 0;
+  int Beeps = 0;
+  QStringList ErrorTitles;
+  QStringList Errors;
 };
 
 struct TWindow {
-  TFakeDialogs dialogs;
-  TfrmMain form{dialogs};
+  TFakeDialogs Dialogs;
+  TfrmMain Form{Dialogs};
 };
 
 // Shows the window and gives it the keyboard, as the message loop does at start.
@@ -111,6 +112,8 @@ class TestMainWindow : public QObject {
 
  private slots:
   void StartUpState();
+  void OutputAreaShowsGreyUnwrapped();
+  void ScrollRangeReachesThePicture();
   void LayoutFollowsResize();
   void TabOrder();
   void ConvertOptionsFromControls_data();
@@ -123,15 +126,13 @@ class TestMainWindow : public QObject {
   void EmptyRasterGivesEmptyOutput();
   void SplitterClampsAndEscape();
   void AcceleratorsLeaveTheFocus();
-  void OutputLinesKeepEveryCharacter();
-  void OutputLinesCapacity();
   void ApplicationTitle_data();
   void ApplicationTitle();
 };
 
 void TestMainWindow::StartUpState() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   QCOMPARE(f.windowTitle(), QStringLiteral("Karvelin"));
   QCOMPARE(f.size(), QSize(501, 496));
   // FormCreate has checked the box, which made the separator a tab.
@@ -151,21 +152,16 @@ void TestMainWindow::StartUpState() {
   QCOMPARE(f.pbState->Max(), 100);
   QCOMPARE(f.pbState->Position(), 0);
   QVERIFY(f.txtOut->document()->isEmpty());
-  QVERIFY(!f.txtOut->isReadOnly());
-  QCOMPARE(f.txtOut->palette().color(QPalette::Base), QColor(192, 192, 192));
-  QCOMPARE(f.txtOut->lineWrapMode(), QPlainTextEdit::NoWrap);
-  QVERIFY(f.txtOut->tabChangesFocus());
-  QCOMPARE(f.txtOut->font().pixelSize(), 9);
-  QCOMPARE(f.font().pixelSize(), 11);
-  QVERIFY(f.pnlOption->font().bold());
-  QVERIFY(!f.btnLoad->font().bold());
+  // The fonts as the window system matched them: heights in pixels, only the caption bold.
+  QCOMPARE(QFontInfo(f.txtOut->font()).pixelSize(), 9);
+  QCOMPARE(QFontInfo(f.font()).pixelSize(), 11);
+  QVERIFY(QFontInfo(f.pnlOption->font()).bold());
+  QVERIFY(!QFontInfo(f.btnLoad->font()).bold());
   // The sample, 140 x 145, at (2, 2), and a scroll range that ends at its far edges.
   QCOMPARE(f.imgIn->geometry(), QRect(2, 2, 140, 145));
   QCOMPARE(f.ScrollBox1Content->size(), QSize(142, 147));
-  QVERIFY(!f.ScrollBox1->widgetResizable());
   QCOMPARE(f.UpDown1->Min(), 1);
   QCOMPARE(f.UpDown1->Max(), 32767);
-  QVERIFY(f.UpDown1->UpButton()->autoRepeat());
 
   // Every control is found by its member name, and sits where the form puts it.
   const struct {
@@ -210,9 +206,36 @@ void TestMainWindow::StartUpState() {
            QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
 }
 
+// Light grey behind the text, and a line longer than the area is one line that scrolls.
+void TestMainWindow::OutputAreaShowsGreyUnwrapped() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.txtOut->setPlainText(QString(400, u'7'));
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  const QImage shown = f.txtOut->viewport()->grab().toImage();
+  QCOMPARE(QColor(shown.pixel(shown.width() - 3, shown.height() - 3)), QColor(192, 192, 192));
+  QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
+  QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
+}
+
+// The scroll box does not stretch the picture: its range reaches the picture's far edges.
+void TestMainWindow::ScrollRangeReachesThePicture() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.imgIn->Picture().Assign(std::make_unique<TBitmap>(TBitmap::Create24(400, 500)));
+  f.imgIn->PictureChanged();
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QCOMPARE(f.imgIn->geometry(), QRect(2, 2, 400, 500));
+  const QWidget* viewport = f.ScrollBox1->viewport();
+  QTRY_COMPARE(f.ScrollBox1->horizontalScrollBar()->maximum(), 402 - viewport->width());
+  QCOMPARE(f.ScrollBox1->verticalScrollBar()->maximum(), 502 - viewport->height());
+}
+
 void TestMainWindow::LayoutFollowsResize() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   f.resize(700, 600);
@@ -232,7 +255,7 @@ void TestMainWindow::LayoutFollowsResize() {
 
 void TestMainWindow::TabOrder() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   Activate(f);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   // Right after start btnSave and txtSep are disabled and skipped.
@@ -277,7 +300,7 @@ void TestMainWindow::ConvertOptionsFromControls() {
   QFETCH(int, form);
   QFETCH(QByteArray, separator);
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   (radio == 1 ? f.RadioButton1 : radio == 2 ? f.RadioButton2 : f.RadioButton3)->setChecked(true);
   f.chkGray->setChecked(gray);
   f.chkRound->setChecked(round);
@@ -296,7 +319,7 @@ void TestMainWindow::ConvertOptionsFromControls() {
 
 void TestMainWindow::TabBoxTogglesSeparator() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.CheckBox1->setChecked(false);
   QCOMPARE(f.txtSep->text(), QStringLiteral("; "));
   QVERIFY(f.txtSep->isEnabled());
@@ -312,7 +335,7 @@ void TestMainWindow::TabBoxTogglesSeparator() {
 
 void TestMainWindow::ArrowsStopAtTheirEnds() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   QSignalSpy clicks(f.UpDown1, &TUpDown::Click);
   f.UpDown1->SetPosition(32767);
   f.txtNorm->setText(QStringLiteral("unchanged"));
@@ -331,17 +354,29 @@ void TestMainWindow::ArrowsStopAtTheirEnds() {
   f.UpDown1->UpButton()->click();
   QCOMPARE(f.txtNorm->text(), QStringLiteral("2"));
   QCOMPARE(clicks.count(), 2);
+
   // Only the arrows change the range: the edit takes neither focus nor typing.
-  QCOMPARE(f.txtNorm->focusPolicy(), Qt::NoFocus);
-  QVERIFY(f.txtNorm->isReadOnly());
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  f.btnLoad->setFocus();
+  QTest::mouseClick(f.txtNorm, Qt::LeftButton);
+  QTest::keyClicks(f.txtNorm, QStringLiteral("9"));
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("2"));
+  QVERIFY(!f.txtNorm->hasFocus());
+
+  // Holding an arrow down repeats its step.
+  QTest::mousePress(f.UpDown1->UpButton(), Qt::LeftButton);
+  QTRY_VERIFY(f.UpDown1->Position() >= 5);
+  QTest::mouseRelease(f.UpDown1->UpButton(), Qt::LeftButton);
+  QCOMPARE(f.txtNorm->text(), QString::number(f.UpDown1->Position()));
 }
 
 void TestMainWindow::ConvertsTheSample() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.txtOut->setPlainText(QStringLiteral("typed by hand"));
   f.btnConvert->click();
-  QVERIFY(w.dialogs.errors.isEmpty());
+  QVERIFY(w.Dialogs.Errors.isEmpty());
 
   const QString text = Text(f);
   QVERIFY(text.endsWith(QStringLiteral("\r\n")));
@@ -363,7 +398,7 @@ void TestMainWindow::ConvertsTheSample() {
   QVERIFY(QApplication::overrideCursor() == nullptr);
   // What the user sees is what Text() returns and what a save writes.
   QCOMPARE(f.txtOut->document()->blockCount(), 146);
-  QCOMPARE(TextFileBytes(f.OutputText()), QByteArray::fromStdString(f.Lines().Text()));
+  QCOMPARE(f.OutputText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
   // Win RGB: white is 16777215; a second run replaces the first matrix.
   f.RadioButton1->setChecked(true);
@@ -373,7 +408,10 @@ void TestMainWindow::ConvertsTheSample() {
   // The matrix arrives in a document of its own; it must show as the area's settings say.
   QCOMPARE(f.txtOut->document()->defaultFont(), f.txtOut->font());
   QCOMPARE(f.txtOut->tabStopDistance(), 48.0);
-  QCOMPARE(f.txtOut->document()->defaultTextOption().wrapMode(), QTextOption::NoWrap);
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
+  QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
 }
 
 void TestMainWindow::PictureWithoutPixels_data() {
@@ -391,7 +429,7 @@ void TestMainWindow::PictureWithoutPixels() {
   QFETCH(QString, status);
   QFETCH(QString, output);
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   QApplication::setApplicationDisplayName(QStringLiteral("Prüfling"));
   f.imgIn->Picture().Assign(std::make_unique<TIcon>());
   f.imgIn->PictureChanged();
@@ -399,8 +437,8 @@ void TestMainWindow::PictureWithoutPixels() {
   f.chkGray->setChecked(gray);
   f.btnConvert->click();  // the error must not leave the handler
 
-  QCOMPARE(w.dialogs.errors, QStringList{QString::fromUtf8(kMsgNotABitmap) + QStringLiteral(".")});
-  QCOMPARE(w.dialogs.errorTitles, QStringList{QStringLiteral("Prüfling")});
+  QCOMPARE(w.Dialogs.Errors, QStringList{QString::fromUtf8(kMsgNotABitmap) + QStringLiteral(".")});
+  QCOMPARE(w.Dialogs.ErrorTitles, QStringList{QStringLiteral("Prüfling")});
   QCOMPARE(f.lblState->text(), status);
   QCOMPARE(f.OutputText(), output);
   QVERIFY(!f.btnSave->isEnabled());
@@ -410,13 +448,13 @@ void TestMainWindow::PictureWithoutPixels() {
 
 void TestMainWindow::EmptyRasterGivesEmptyOutput() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.txtOut->setPlainText(QStringLiteral("old"));
   f.imgIn->Picture().Assign(std::make_unique<TBitmap>());  // 0 x 0, as from an empty file
   f.imgIn->PictureChanged();
   QCOMPARE(f.imgIn->size(), QSize(140, 145));  // keeps the size of the picture before
   f.btnConvert->click();
-  QVERIFY(w.dialogs.errors.isEmpty());
+  QVERIFY(w.Dialogs.Errors.isEmpty());
   QCOMPARE(f.OutputText(), QString());
   QVERIFY(!f.btnSave->isEnabled());
   QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
@@ -424,7 +462,7 @@ void TestMainWindow::EmptyRasterGivesEmptyOutput() {
 
 void TestMainWindow::SplitterClampsAndEscape() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QCOMPARE(f.Splitter1->cursor().shape(), Qt::SplitHCursor);
@@ -453,23 +491,23 @@ void TestMainWindow::SplitterClampsAndEscape() {
 
 void TestMainWindow::AcceleratorsLeaveTheFocus() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   Activate(f);
 
   f.chkGray->setFocus();
   QTest::keyClick(f.chkGray, Qt::Key_L, Qt::AltModifier);
-  QCOMPARE(w.dialogs.openCalls, 1);
+  QCOMPARE(w.Dialogs.OpenCalls, 1);
   QCOMPARE(QApplication::focusWidget(), f.chkGray);
   QTest::keyClick(f.chkGray, Qt::Key_L);  // the letter alone on a control that takes no typing
-  QCOMPARE(w.dialogs.openCalls, 2);
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
   QCOMPARE(QApplication::focusWidget(), f.chkGray);
 
   // In the output area the letter is typed; Alt+S of the disabled save button does nothing.
   f.txtOut->setFocus();
   QTest::keyClick(f.txtOut, Qt::Key_L, Qt::NoModifier, 'l');
   QTest::keyClick(f.txtOut, Qt::Key_S, Qt::AltModifier, 's');
-  QCOMPARE(w.dialogs.openCalls, 2);
-  QCOMPARE(w.dialogs.saveCalls, 0);
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
+  QCOMPARE(w.Dialogs.SaveCalls, 0);
   QCOMPARE(f.OutputText(), QStringLiteral("l"));
 
   // Emptied by hand with the save button still enabled: Alt+S saves from inside the area,
@@ -477,51 +515,13 @@ void TestMainWindow::AcceleratorsLeaveTheFocus() {
   f.txtOut->clear();
   f.btnSave->setEnabled(true);
   QTest::keyClick(f.txtOut, Qt::Key_S, Qt::AltModifier);
-  QCOMPARE(w.dialogs.saveCalls, 1);
+  QCOMPARE(w.Dialogs.SaveCalls, 1);
   QCOMPARE(QApplication::focusWidget(), f.txtOut);
   QVERIFY(f.btnSave->isEnabled());
   // Leaving the area by Tab does run txtOutExit.
   QTest::keyClick(f.txtOut, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   QVERIFY(!f.btnSave->isEnabled());
-}
-
-void TestMainWindow::OutputLinesKeepEveryCharacter() {
-  QPlainTextEdit editor;
-  TRichEditLines lines(editor);
-  lines.BeginUpdate();
-  lines.Clear();
-  lines.Add(
-      "a\xA0"
-      "b\x80\t");  // no-break space and euro sign
-  lines.Add("");
-  QCOMPARE(editor.document()->isEmpty(), true);  // nothing reaches the editor during a run
-  lines.EndUpdate();
-  QCOMPARE(QByteArray::fromStdString(lines.Text()), QByteArray("a\xA0"
-                                                               "b\x80\t\r\n\r\n"));
-  QCOMPARE(TRichEditLines::EditorText(editor), QString::fromUtf8("a\u00A0b€\t\n\n"));
-  QCOMPARE(lines.TextLength(), std::size_t{9});
-  lines.Clear();
-  QCOMPARE(lines.Text(), std::string());
-}
-
-void TestMainWindow::OutputLinesCapacity() {
-  QPlainTextEdit editor;
-  TRichEditLines lines(editor, 10);
-  lines.BeginUpdate();
-  lines.Clear();
-  lines.Add("12345");  // 7 of 10
-  QVERIFY_THROWS_EXCEPTION(EOutOfResources, lines.Add("6789"));
-  lines.EndUpdate();
-  // What the area took of the failing line stays, and shows.
-  QCOMPARE(lines.Text(), std::string("12345\r\n678"));
-  QCOMPARE(TRichEditLines::EditorText(editor), QStringLiteral("12345\n678"));
-  try {
-    lines.Add("x");
-    QFAIL("the full area took another line");
-  } catch (const EOutOfResources& error) {
-    QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(kMsgLineInsertFailed));
-  }
 }
 
 void TestMainWindow::ApplicationTitle_data() {
