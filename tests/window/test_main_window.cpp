@@ -13,6 +13,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -24,6 +27,7 @@
 #include "bitmap.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "group_box.h"
 #include "image.h"
 #include "main.h"
 #include "picture.h"
@@ -113,6 +117,9 @@ class TestMainWindow : public QObject {
  private slots:
   void StartUpState();
   void OutputAreaShowsGreyUnwrapped();
+  void FontIsLiberationSans();
+  void CaptionsFitTheirControls();
+  void OptionFrameRunsThroughTheCaption();
   void ScrollRangeReachesThePicture();
   void LayoutFollowsResize();
   void TabOrder();
@@ -204,6 +211,113 @@ void TestMainWindow::StartUpState() {
   QCOMPARE(f.pnlOption->title(), QStringLiteral(" Optionen: "));
   QCOMPARE(f.chkGray->text(),
            QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
+}
+
+// The same face on every machine: the one scripts/deps.sh installs.
+void TestMainWindow::FontIsLiberationSans() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  for (QWidget* widget : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.pnlOption),
+                          static_cast<QWidget*>(f.chkGray), static_cast<QWidget*>(f.txtOut)})
+    QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+// Every caption, in the font the window really uses, fits the place the style leaves it in its
+// control: past the indicator of a check box or radio button, inside a button's or an edit's
+// margins, beside the group box's frame.
+void TestMainWindow::CaptionsFitTheirControls() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.UpDown1->SetPosition(32767);
+  f.UpDown1Click(TUpDown::btNext);  // the widest range there is
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+  const auto textWidth = [](const QWidget* widget, const QString& text) {
+    return widget->fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, text).width();
+  };
+  int checked = 0;
+  for (QWidget* widget : f.findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    QString text;
+    int room = -1;
+    QStyle* style = widget->style();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = text = button->text();
+      room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = text = box->text();
+      room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(radio);
+      option.text = text = radio->text();
+      room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      text = label->text();
+      room = label->contentsRect().width();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      QStyleOptionFrame option;
+      option.initFrom(edit);
+      option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+      text = edit->text();
+      const QMargins margins = edit->textMargins();
+      // QLineEdit keeps two pixels free on either side of its text.
+      room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+             margins.left() - margins.right() - 4;
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      text = group->title();
+      room = group->width() - 2 * TGroupBox::kCaptionLeft;
+    }
+    if (room < 0 || text.isEmpty() || text == u'\t') continue;
+    ++checked;
+    QVERIFY2(textWidth(widget, text) <= room,
+             qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                            .arg(widget->objectName(), text)
+                            .arg(textWidth(widget, text))
+                            .arg(room)));
+  }
+  // Every captioned control of the form: four buttons, three check boxes, three radio buttons,
+  // two labels, the range edit and the option box.
+  QCOMPARE(checked, 14);
+}
+
+// The option box's frame: its top line through the middle of the caption line, the caption over
+// it at the left; below the caption the frame goes on to the box's right edge.
+void TestMainWindow::OptionFrameRunsThroughTheCaption() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  const QImage box = f.pnlOption->grab().toImage();
+  const QRgb background = f.pnlOption->palette().color(QPalette::Window).rgb();
+  const QFontMetrics metrics(f.pnlOption->font());
+  const int top = metrics.height() / 2 - 1;  // 5 with an 11 px bold caption
+  QVERIFY(top >= 4 && top < 24);
+  // Well right of the caption, the first drawn row of the column is the frame's top line.
+  const int x = box.width() / 2;
+  int firstDrawn = -1;
+  for (int y = 0; y < 24 && firstDrawn < 0; ++y)
+    if (box.pixel(x, y) != background) firstDrawn = y;
+  QCOMPARE(firstDrawn, top);
+  const QRgb dark = f.pnlOption->palette().color(QPalette::Dark).rgb();
+  QCOMPARE(box.pixel(0, top + 20), dark);
+  // The caption covers the line: ink above and below it, and no frame line between its letters.
+  const int captionWidth = metrics.horizontalAdvance(f.pnlOption->title());
+  bool inkAbove = false;
+  bool inkBelow = false;
+  int lineInCaption = 0;
+  for (int cx = TGroupBox::kCaptionLeft; cx < TGroupBox::kCaptionLeft + captionWidth; ++cx) {
+    for (int y = 0; y < top; ++y) inkAbove |= box.pixel(cx, y) != background;
+    for (int y = top + 2; y < metrics.height(); ++y) inkBelow |= box.pixel(cx, y) != background;
+    if (box.pixel(cx, top) == dark) ++lineInCaption;
+  }
+  QVERIFY(inkAbove && inkBelow);
+  QVERIFY(lineInCaption < captionWidth / 2);
 }
 
 // Light grey behind the text, and a line longer than the area is one line that scrolls.
