@@ -446,7 +446,7 @@ void TfrmMain::OnFocusChanged(QWidget* old, QWidget* now) {
 void TfrmMain::ShowErrorBox(const std::exception* error) {
   SetBusyCursor(false);
   const QString message = error ? QString::fromUtf8(error->what()) : QString();
-  dialogs_.ShowError(this, QGuiApplication::applicationDisplayName(), ErrorBoxText(message));
+  dialogs_.ShowError(this, QCoreApplication::applicationName(), ErrorBoxText(message));
 }
 
 void TfrmMain::ImageMoved() {

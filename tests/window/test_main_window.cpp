@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +35,7 @@
 #include "picture.h"
 #include "progress_bar.h"
 #include "splitter.h"
+#include "start_up.h"
 
 using namespace karvelin;
 
@@ -120,6 +123,7 @@ class TestMainWindow : public QObject {
   void FontIsLiberationSans();
   void CaptionsFitTheirControls();
   void OptionFrameRunsThroughTheCaption();
+  void QtTextsInTheUsersLanguage();
   void ScrollRangeReachesThePicture();
   void LayoutFollowsResize();
   void TabOrder();
@@ -318,6 +322,44 @@ void TestMainWindow::OptionFrameRunsThroughTheCaption() {
   }
   QVERIFY(inkAbove && inkBelow);
   QVERIFY(lineInCaption < captionWidth / 2);
+}
+
+// Under a German locale start-up loads Qt's German texts: the edit controls' context menus and
+// the system's dialogs speak German, while the window's own texts stay as they are.
+void TestMainWindow::QtTextsInTheUsersLanguage() {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QString name = QCoreApplication::applicationName();
+  {
+    const TStartUp startUp(*qApp);
+    TWindow w;
+    TfrmMain& f = w.Form;
+    QStringList menuTexts;
+    for (QWidget* edit : {static_cast<QWidget*>(f.txtOut), static_cast<QWidget*>(f.txtSep)}) {
+      std::unique_ptr<QMenu> menu(
+          qobject_cast<QPlainTextEdit*>(edit)
+              ? qobject_cast<QPlainTextEdit*>(edit)->createStandardContextMenu()
+              : qobject_cast<QLineEdit*>(edit)->createStandardContextMenu());
+      for (const QAction* action : menu->actions())
+        if (!action->isSeparator()) menuTexts << action->text().section(u'\t', 0, 0);
+    }
+    QVERIFY2(menuTexts.contains(QStringLiteral("&Kopieren")), qPrintable(menuTexts.join(u'|')));
+    QVERIFY(!menuTexts.contains(QStringLiteral("&Copy")));
+    QFileDialog open;
+    open.setAcceptMode(QFileDialog::AcceptOpen);
+    QCOMPARE(open.windowTitle(), QString::fromUtf8("Öffnen"));
+
+    const QStringList captions = {f.btnLoad->text(),    f.btnSave->text(),     f.btnConvert->text(),
+                                  f.Button1->text(),    f.Label1->text(),      f.lblState->text(),
+                                  f.pnlOption->title(), f.RadioButton3->text()};
+    QCOMPARE(captions,
+             (QStringList{"Bitmap &laden", "Textdatei &speichern", "Konvertieren", "Schrift",
+                          "Tennzeichen:", "Status:", " Optionen: ", "Normiert auf :"}));
+  }
+  QLocale::setDefault(before);
+  QCoreApplication::setApplicationName(name);
+  // Gone with the start-up: Qt speaks English again.
+  QCOMPARE(QFileDialog::tr("Open"), QStringLiteral("Open"));
 }
 
 // Light grey behind the text, and a line longer than the area is one line that scrolls.
@@ -544,7 +586,7 @@ void TestMainWindow::PictureWithoutPixels() {
   QFETCH(QString, output);
   TWindow w;
   TfrmMain& f = w.Form;
-  QApplication::setApplicationDisplayName(QStringLiteral("Prüfling"));
+  QApplication::setApplicationName(QStringLiteral("Prüfling"));
   f.imgIn->Picture().Assign(std::make_unique<TIcon>());
   f.imgIn->PictureChanged();
   f.txtOut->setPlainText(QStringLiteral("kept"));
