@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev libgl-dev qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   util-linux locales libc-l10n
+  fonts-liberation2 qt6-translations-l10n
+  xvfb xauth xdotool x11-utils openbox
 )
 if [ "${1:-}" = "--with-tools" ]; then
   packages+=(clang libclang-rt-14-dev xvfb xauth imagemagick netpbm python3-numpy python3-pil)
