@@ -16,6 +16,7 @@
 
 #include "errors.h"
 #include "matrix_tool.h"
+#include "support/bmp_builder.h"
 
 namespace karvelin {
 namespace {
@@ -210,7 +211,7 @@ class TFailingRaster : public TPictureRaster {
   explicit TFailingRaster(int failRow) : failRow_(failRow) {}
   int Width() const override { return 300000; }
   int Height() const override { return 3; }
-  TColor GetPixel(int, int y) override {
+  TColor GetPixel(int, int y) const override {
     if (y == failRow_) throw EInvalidOperation(kMsgNotABitmap);
     return 16777215;
   }
@@ -258,6 +259,18 @@ TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
   // The metafile failed after its temporary was made: the old file stays, the temporary goes.
   EXPECT_EQ(ReadFile(dir_ / "out" / "meta.txt"), "keep\r\n");
   EXPECT_EQ(Listing(dir_ / "out"), (std::set<std::string>{"grey.txt", "meta.txt", "pic.txt"}));
+}
+
+// A metafile of 0 x 0 pixels has no pixels to walk, yet it is no bitmap: the run fails.
+TEST_F(MatrixToolTest, EmptyMetafileFailsAndKeepsTheOutputFile) {
+  const auto wmf = test::BuildPlaceableWmf({7, 7, 7, 7}, 1440);
+  WriteFile(dir_ / "empty.wmf", std::string(wmf.begin(), wmf.end()));
+  WriteFile(dir_ / "out.txt", "keep\r\n");
+  const TRun run = RunTool(dir_, {"-o", "out.txt", "empty.wmf"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "empty.wmf: Ein Bild kann nur ge\u00E4ndert werden, wenn es ein Bitmap enth\u00E4lt\n");
+  EXPECT_EQ(ReadFile(dir_ / "out.txt"), "keep\r\n");
 }
 
 TEST_F(MatrixToolTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
