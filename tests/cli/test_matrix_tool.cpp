@@ -164,6 +164,20 @@ TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
             "karvelin-matrix: 2 of 2 pictures failed\n");
 }
 
+// A metafile of 0 x 0 pixels has no pixels to walk, yet it is no bitmap: the run fails, and
+// the output file it was to replace stays as it was.
+TEST_F(MatrixToolTest, EmptyMetafileFailsAndKeepsTheOutputFile) {
+  WriteFile(dir_ / "empty.wmf", AsString(BuildPlaceableWmf({7, 7, 7, 7}, 1440)));
+  WriteFile(dir_ / "out.txt", "keep\r\n");
+  const TRun run = RunTool(dir_, {"-o", "out.txt", "empty.wmf"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "empty.wmf: is a metafile and has no pixels to convert (a picture can only be "
+            "changed if it holds a bitmap)\n");
+  EXPECT_EQ(ReadFile(dir_ / "out.txt"), "keep\r\n");
+  EXPECT_EQ(Listing(dir_), (std::set<std::string>{"empty.wmf", "out.txt", "pic.bmp"}));
+}
+
 TEST_F(MatrixToolTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
   WriteFile(dir_ / "plain", "not a folder");
   fs::create_directory(dir_ / "folder");
