@@ -19,6 +19,7 @@
 #include "group_box.h"
 #include "image.h"
 #include "picture.h"
+#include "placement.h"
 #include "progress_bar.h"
 #include "splitter.h"
 #include "text_file.h"
@@ -71,6 +72,11 @@ TfrmMain::TfrmMain(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialog
   ArrangeControls();
   SetTabOrder();
   ConnectHandlers();
+  // Centred on the screen when first shown, by the outer size once the frame is known.
+  new TPlaceByFrame(this, [this](const QSize& outer) {
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shownOn ? CenteredPosition(shownOn->geometry(), outer) : pos();
+  });
   Guarded<&TfrmMain::FormCreate>()();
 }
 
@@ -234,13 +240,9 @@ void TfrmMain::ConnectHandlers() {
   qApp->installEventFilter(this);
 }
 
-void TfrmMain::CenterOnScreen() {
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->geometry();
-  const QSize outer = frameGeometry().size();
-  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+QPoint TfrmMain::CenteredPosition(const QRect& screen, const QSize& outer) {
+  return {screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
+          screen.y() + std::max(0, (screen.height() - outer.height()) / 2)};
 }
 
 TConvertOptions TfrmMain::ConvertOptions() const {

@@ -394,6 +394,14 @@ void TestMainWindow::LayoutFollowsResize() {
   TfrmMain& f = w.Form;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
+  // Centred by its outer size, frame included.
+  const QRect screen = f.screen()->geometry();
+  QTRY_VERIFY(f.frameGeometry().size() != f.size());
+  QTRY_COMPARE(f.frameGeometry().topLeft(),
+               TfrmMain::CenteredPosition(screen, f.frameGeometry().size()));
+  QCOMPARE(TfrmMain::CenteredPosition(QRect(0, 0, 1024, 768), QSize(509, 520)), QPoint(257, 124));
+  QCOMPARE(TfrmMain::CenteredPosition(QRect(0, 0, 400, 300), QSize(509, 520)), QPoint(0, 0));
+
   f.resize(700, 600);
   QTRY_COMPARE(f.pnlOption->geometry(), QRect(0, 417, 700, 183));
   QCOMPARE(f.pnlLeft->geometry(), QRect(0, 0, 249, 417));
