@@ -137,6 +137,8 @@ class TestMainWindow : public QObject {
   void EmptyRasterGivesEmptyOutput();
   void SplitterClampsAndEscape();
   void AcceleratorsLeaveTheFocus();
+  void AltWithOtherLettersTypesNothing();
+  void EnterClicksTheFocusedButton();
   void ApplicationTitle_data();
   void ApplicationTitle();
 };
@@ -686,6 +688,66 @@ void TestMainWindow::AcceleratorsLeaveTheFocus() {
   QTest::keyClick(f.txtOut, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   QVERIFY(!f.btnSave->isEnabled());
+}
+
+// Alt with a letter that is no accelerator leaves every text as it was, in the output area and
+// in the separator edit alike; a plain letter is still typed, AltGr (no Alt) characters too.
+void TestMainWindow::AltWithOtherLettersTypesNothing() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  Activate(f);
+  f.CheckBox1->setChecked(false);
+  f.txtSep->clear();
+  for (QWidget* edit : {static_cast<QWidget*>(f.txtOut), static_cast<QWidget*>(f.txtSep)}) {
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    for (const char c : {'k', 't', 'x', '1'})
+      QTest::keyClick(edit, Qt::Key(QChar(c).toUpper().unicode()), Qt::AltModifier, c);
+    QTest::keyClick(edit, Qt::Key_A, Qt::NoModifier, 'a');
+    QTest::keyClick(edit, Qt::Key_At, Qt::GroupSwitchModifier, '@');
+  }
+  QCOMPARE(f.OutputText(), QStringLiteral("a@"));
+  QCOMPARE(f.txtSep->text(), QStringLiteral("a@"));
+  QCOMPARE(w.Dialogs.Beeps, 8);
+  QCOMPARE(w.Dialogs.OpenCalls + w.Dialogs.SaveCalls, 0);
+}
+
+// Enter on a focused push button clicks it, as Space does; elsewhere it clicks nothing.
+void TestMainWindow::EnterClicksTheFocusedButton() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  Activate(f);
+  f.btnSave->setEnabled(true);
+  QSignalSpy fontClicks(f.Button1, &QPushButton::clicked);
+  QSignalSpy convertClicks(f.btnConvert, &QPushButton::clicked);
+  const struct {
+    QPushButton* button;
+    Qt::Key key;
+  } presses[] = {{f.btnLoad, Qt::Key_Return},    {f.btnLoad, Qt::Key_Space},
+                 {f.btnSave, Qt::Key_Enter},     {f.btnSave, Qt::Key_Space},
+                 {f.Button1, Qt::Key_Return},    {f.Button1, Qt::Key_Space},
+                 {f.btnConvert, Qt::Key_Return}, {f.btnConvert, Qt::Key_Space}};
+  for (const auto& press : presses) {
+    press.button->setFocus();
+    QTRY_VERIFY(press.button->hasFocus());
+    QTest::keyClick(press.button, press.key);
+  }
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
+  QCOMPARE(w.Dialogs.SaveCalls, 2);
+  QCOMPARE(fontClicks.count(), 2);
+  QCOMPARE(convertClicks.count(), 2);
+  QVERIFY(f.OutputText().startsWith(QStringLiteral("255\t")));
+
+  // No default button: Enter in the output area breaks the line, on a check box it does nothing.
+  f.txtOut->clear();
+  f.txtOut->setFocus();
+  QTest::keyClick(f.txtOut, Qt::Key_Return);
+  QCOMPARE(f.OutputText(), QStringLiteral("\n"));
+  f.chkGray->setFocus();
+  QTest::keyClick(f.chkGray, Qt::Key_Return);
+  QVERIFY(!f.chkGray->isChecked());
+  QCOMPARE(convertClicks.count(), 2);
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
 }
 
 void TestMainWindow::ApplicationTitle_data() {
