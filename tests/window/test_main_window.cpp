@@ -132,6 +132,7 @@ class TestMainWindow : public QObject {
   void TabBoxTogglesSeparator();
   void ArrowsStopAtTheirEnds();
   void ConvertsTheSample();
+  void RunEndsAfterTheMatrixShows();
   void PictureWithoutPixels_data();
   void PictureWithoutPixels();
   void EmptyRasterGivesEmptyOutput();
@@ -578,6 +579,49 @@ void TestMainWindow::ConvertsTheSample() {
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
   QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
+}
+
+// The output area paints the new matrix while the run is still under way: busy cursor, matrix
+// status, save button as before. Only then does the run report its end.
+class TPaintWatch : public QObject {
+ public:
+  explicit TPaintWatch(TfrmMain& form) : form_(form) {
+    form.txtOut->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen_ && form_.txtOut->document()->blockCount() == 146) {
+      seen_ = true;
+      BusyWhenShown = QApplication::overrideCursor() != nullptr;
+      StatusWhenShown = form_.lblState->text();
+      SaveWhenShown = form_.btnSave->isEnabled();
+    }
+    return false;
+  }
+  bool Seen() const { return seen_; }
+  bool BusyWhenShown = false;
+  QString StatusWhenShown;
+  bool SaveWhenShown = true;
+
+ private:
+  TfrmMain& form_;
+  bool seen_ = false;
+};
+
+void TestMainWindow::RunEndsAfterTheMatrixShows() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  TPaintWatch watch(f);
+  f.btnConvert->click();
+  QVERIFY(watch.Seen());
+  QVERIFY(watch.BusyWhenShown);
+  QCOMPARE(watch.StatusWhenShown, QStringLiteral("Status: Umwandlung in Matrix"));
+  QVERIFY(!watch.SaveWhenShown);
+  // And then the end of the run.
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
+  QVERIFY(f.btnSave->isEnabled());
 }
 
 void TestMainWindow::PictureWithoutPixels_data() {
