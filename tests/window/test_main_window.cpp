@@ -133,6 +133,7 @@ class TestMainWindow : public QObject {
   void ArrowsStopAtTheirEnds();
   void ConvertsTheSample();
   void RunEndsAfterTheMatrixShows();
+  void ProgressBarMovesDuringTheRun();
   void PictureWithoutPixels_data();
   void PictureWithoutPixels();
   void EmptyRasterGivesEmptyOutput();
@@ -622,6 +623,46 @@ void TestMainWindow::RunEndsAfterTheMatrixShows() {
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
   QVERIFY(f.btnSave->isEnabled());
+}
+
+// The bar is painted during both passes, at positions that advance, not only at the run's
+// three explicit repaints (all at 0).
+void TestMainWindow::ProgressBarMovesDuringTheRun() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.imgIn->Picture().Assign(std::make_unique<TBitmap>(TBitmap::Create24(400, 1000)));
+  f.imgIn->PictureChanged();
+  f.RadioButton1->setChecked(true);
+  f.chkGray->setChecked(true);
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  struct TWatch : QObject {
+    QList<int> Gray;
+    QList<int> Matrix;
+    TfrmMain* Form = nullptr;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && QApplication::overrideCursor() != nullptr) {
+        const bool gray = Form->lblState->text().endsWith(QStringLiteral("Graustufen"));
+        (gray ? Gray : Matrix) << Form->pbState->Position();
+      }
+      return false;
+    }
+  } watch;
+  watch.Form = &f;
+  f.pbState->installEventFilter(&watch);
+  f.btnConvert->click();
+  // The matrix pass begins with its repaint at 0; a paint before it still shows the grey pass.
+  const qsizetype start = watch.Matrix.indexOf(0);
+  QVERIFY(start >= 0);
+  watch.Matrix.remove(0, start);
+  for (const QList<int>* pass : {&watch.Gray, &watch.Matrix}) {
+    QList<int> moving;
+    for (const int position : *pass)
+      if (position > 0) moving << position;
+    QVERIFY2(!moving.isEmpty(), "the bar did not move");
+    QVERIFY(std::is_sorted(moving.begin(), moving.end()));
+    QVERIFY(moving.last() <= 999);
+  }
 }
 
 void TestMainWindow::PictureWithoutPixels_data() {
