@@ -1,13 +1,18 @@
 // The whole conversion run over a 2048 x 2048 picture held in memory, for each number form.
 // Lines go to a sink that only counts them, so the figure is the run's own cost per pixel:
 // the raster's virtual pixel reads, the progress calls, FormatPixel and the row appends.
+// The BM_Bmp* rows run over a picture read from a BMP file (24-bit, and 8-bit with a full
+// table, where the grey pass looks up the nearest table entry of every pixel it writes).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "bitmap.h"
 #include "conversion_run.h"
+#include "picture.h"
+#include "support/bmp_builder.h"
 
 namespace {
 
@@ -27,7 +32,7 @@ class TMemoryRaster : public TPictureRaster {
   }
   int Width() const override { return kSide; }
   int Height() const override { return kSide; }
-  TColor GetPixel(int x, int y) override { return pixels_[std::size_t(y) * kSide + x]; }
+  TColor GetPixel(int x, int y) const override { return pixels_[std::size_t(y) * kSide + x]; }
   void SetPixel(int x, int y, TColor color) override {
     pixels_[std::size_t(y) * kSide + x] = color;
   }
@@ -94,10 +99,68 @@ void BM_RunNormalizedFraction(benchmark::State& state) {
   RunForm(state, pfNormalized, false);
 }
 
+// A BMP file of kSide x kSide pixels: varied colours at 24 bits, or a full table of varied
+// colours at 8 bits with every index in use.
+std::vector<std::uint8_t> BmpFile(std::uint16_t bits) {
+  test::TBmpLayout layout;
+  layout.Width = kSide, layout.Height = kSide, layout.BitsPerPixel = bits;
+  std::uint32_t random = 12345;
+  auto next = [&] { return (random = random * 1664525u + 1013904223u) >> 8; };
+  if (bits == 8)
+    for (int i = 0; i < 256; ++i) layout.Palette.push_back(next() & 0xFFFFFF);
+  layout.Pixels.resize(std::size_t{kSide} * kSide);
+  for (auto& pixel : layout.Pixels) pixel = bits == 8 ? next() & 0xFF : next() & 0xFFFFFF;
+  return test::BuildBmp(layout);
+}
+
+// The run through the picture's own view, as the window and the tool make it. With the grey
+// pass, every iteration starts from the file's colours again (the reload is not timed).
+void RunBmp(benchmark::State& state, std::uint16_t bits, bool gray) {
+  static const std::vector<std::uint8_t> file24 = BmpFile(24), file8 = BmpFile(8);
+  const std::vector<std::uint8_t>& file = bits == 8 ? file8 : file24;
+  TPicture picture;
+  picture.Assign(std::make_unique<TBitmap>(ReadBmp(file)));
+  TPicturePixels raster(picture);
+  TConvertOptions options;
+  options.Form = pfWinRGB;
+  options.GrayFirst = gray;
+  TSilentView view;
+  for (auto _ : state) {
+    if (gray) {
+      state.PauseTiming();
+      picture.Assign(std::make_unique<TBitmap>(ReadBmp(file)));
+      state.ResumeTiming();
+    }
+    RunConversion(raster, options, view);
+    benchmark::DoNotOptimize(view.Length());
+  }
+  const double pixels = double(kSide) * kSide;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
+  state.counters["per_pixel"] = benchmark::Counter(
+      pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Bmp24(benchmark::State& state) {
+  RunBmp(state, 24, false);
+}
+void BM_Bmp24Gray(benchmark::State& state) {
+  RunBmp(state, 24, true);
+}
+void BM_Bmp8(benchmark::State& state) {
+  RunBmp(state, 8, false);
+}
+void BM_Bmp8Gray(benchmark::State& state) {
+  RunBmp(state, 8, true);
+}
+
 BENCHMARK(BM_RunWinRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHtmlHex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunNormalizedRounded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunNormalizedFraction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bmp24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bmp24Gray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bmp8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bmp8Gray)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "byte_buffer.h"
 #include "picture.h"
 #include "pixel_form.h"
 
@@ -17,9 +16,13 @@ namespace karvelin {
 inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 inline constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 30;
 
+class TRaster;
+
 class TBitmap : public TGraphic {
  public:
   TBitmap();  // an empty raster of 0 x 0
+  // Takes over the rows the core's readers made.
+  explicit TBitmap(std::unique_ptr<TRaster> raster) noexcept;
   ~TBitmap() override;
   TBitmap(const TBitmap&);
   TBitmap& operator=(const TBitmap&);
@@ -42,22 +45,14 @@ class TBitmap : public TGraphic {
   // Stores the nearest colour the raster's format holds (nearest table entry when indexed).
   void SetPixel(int x, int y, TColor color) noexcept;
 
-  // Row y as 0xFFRRGGBB values (Width() of them), for display.
-  void ReadRowArgb(int y, std::uint32_t* out) const noexcept;
-
-  struct TImpl;
+  // Row y as 0xFFRRGGBB values, for display; `out` holds at least Width() values.
+  void ReadRowArgb(int y, std::span<std::uint32_t> out) const noexcept;
 
  private:
-  std::unique_ptr<TImpl> impl_;
-  friend TBitmap ReadBmp(std::span<const std::uint8_t> data);
-  friend TBitmap ReadBmp(TByteBuffer&& file);
+  std::unique_ptr<TRaster> raster_;  // null only once moved from
 };
 
 // Reads a BMP file held in memory. Throws EInvalidGraphic, EReadError, EOutOfMemory.
 TBitmap ReadBmp(std::span<const std::uint8_t> data);
-
-// The same, taking over the file's bytes: an uncompressed raster then keeps its rows where the
-// file has them, so loading neither copies the pixels nor holds them twice.
-TBitmap ReadBmp(TByteBuffer&& file);
 
 }  // namespace karvelin

@@ -84,6 +84,9 @@ struct TDibHeader {
   bool HasMasks = false;               // bit fields: masks from the header or right behind it
   std::uint32_t Masks[3] = {0, 0, 0};  // red, green, blue
   unsigned EntrySize = 4;              // bytes per colour-table entry
+  // False for a header size the format does not define: its first fields are read as the
+  // 40-byte header's, so that the colour table is read before the file is refused.
+  bool Defined = true;
 };
 
 inline TBmpFileHeader ReadBmpFileHeader(TByteReader& r) {
@@ -161,7 +164,8 @@ inline TBmpV5Header ReadBmpV5Header(TByteReader& r, std::uint32_t size) {
 
 // Reads the information header at the reader's position, and the masks behind a 40-byte header
 // with bit fields. Throws EReadError when the data ends inside them and EInvalidGraphic for a
-// header size the format does not define or planes other than 1.
+// header size below 4 or planes other than 1. A header of any other size the format does not
+// define is read whole and marked as not Defined.
 TDibHeader ReadDibHeader(TByteReader& r);
 
 // The number of colour-table entries an indexed depth can address; 0 for the direct depths.
@@ -172,13 +176,19 @@ constexpr std::uint32_t IndexedColors(std::uint16_t bitCount) noexcept {
 // Where the colour table and the pixel data lie.
 struct TDibLayout {
   std::uint64_t TableStart = 0;
-  std::uint64_t TableEntries = 0;  // entries to read; more than 256 only for the direct depths
+  // The entries the table takes in the file: the declared count (or the depth's full table),
+  // fewer when the pixel data starts inside it. Up to 2^32 - 1, so read through 64 bits.
+  std::uint64_t TableEntries = 0;
+  // The entries an indexed raster keeps: as many as its indices reach, at most 256. 0 for the
+  // direct depths, whose table only suggests colours.
+  std::uint64_t KeptEntries = 0;
   std::uint64_t PixelStart = 0;
 };
 
 // `headersEnd` is where the headers and masks end; `pixelOffset` the file header's offset (0 when
 // the data has none). The offset is taken when it lies between the end of the headers and the end
 // of the file; when it falls inside the declared table, the table is shorter than declared.
+// Otherwise the pixels follow the whole declared table.
 TDibLayout LocateDib(const TDibHeader& h, std::uint64_t headersEnd, std::uint64_t pixelOffset,
                      std::uint64_t fileSize) noexcept;
 

@@ -19,7 +19,7 @@ class TPictureRaster {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   // Both may throw EInvalidOperation (kMsgNotABitmap) when the picture has no pixels.
-  virtual TColor GetPixel(int x, int y) = 0;
+  virtual TColor GetPixel(int x, int y) const = 0;
   // Stores the nearest colour the picture's pixel format can hold.
   virtual void SetPixel(int x, int y, TColor color) = 0;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,10 @@ struct TIconDirEntry {  // 16 bytes
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// The largest image the format holds. A larger one is drawn as nothing, before anything is
+// allocated for it: a few bytes may declare a picture of gigabytes.
+constexpr int kMaxImageSide = 256;
+
 int EntrySide(std::uint8_t value) {
   return value == 0 ? 256 : value;
 }
@@ -52,35 +57,32 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 }
 
 void TakePng(std::span<const std::uint8_t> image, const TIconDirEntry& entry, TIcon& icon) {
-  icon.ImagePng.assign(image.begin(), image.end());
-  icon.ImageWidth = EntrySide(entry.Width);
-  icon.ImageHeight = EntrySide(entry.Height);
+  int width = EntrySide(entry.Width), height = EntrySide(entry.Height);
   // The IHDR chunk follows the signature and knows the real size.
   if (image.size() >= 24 && std::memcmp(image.data() + 12, "IHDR", 4) == 0) {
     const std::uint32_t w = BigEndian32(image.data() + 16), h = BigEndian32(image.data() + 20);
-    if (w > 0 && h > 0 && w <= 1u << 16 && h <= 1u << 16) {
-      icon.ImageWidth = static_cast<int>(w);
-      icon.ImageHeight = static_cast<int>(h);
-    }
+    if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
   }
+  icon.ImagePng.assign(image.begin(), image.end());
+  icon.ImageWidth = width;
+  icon.ImageHeight = height;
 }
 
 // A BMP-coded image: a BMP file without its file header, twice as high as the image, the colour
 // rows followed by a 1-bit AND mask (1 = transparent). The colour part goes through the BMP
-// reader so that every check of it applies here too.
+// reader so that every check of it applies here too. Throws the readers' errors for an image
+// that cannot be decoded; leaves the icon without pixels for one too large to draw.
 void DecodeDib(std::span<const std::uint8_t> image, TIcon& icon) {
   TByteReader r(image);
-  TDibHeader dib;
-  try {
-    dib = ReadDibHeader(r);
-  } catch (const EInvalidGraphic&) {
-    throw EInvalidGraphic(kMsgIconInvalid);
-  }
+  const TDibHeader dib = ReadDibHeader(r);
   const std::int32_t doubled = dib.Info.Height;
-  if (doubled <= 0 || dib.Info.Width <= 0 || dib.Info.Compression != bcRgb)
+  if (!dib.Defined || doubled <= 0 || dib.Info.Width <= 0 || dib.Info.Compression != bcRgb)
     throw EInvalidGraphic(kMsgIconInvalid);
   const std::int32_t height = doubled / 2;
   if (height == 0) throw EInvalidGraphic(kMsgIconInvalid);
+  if (dib.Info.Width > kMaxImageSide || height > kMaxImageSide) return;
 
   // A BMP file of the colour part: a file header pointing nowhere useful (so the pixels follow
   // the table), then the image with its height halved.
@@ -94,12 +96,7 @@ void DecodeDib(std::span<const std::uint8_t> image, TIcon& icon) {
   } else {
     for (int i = 0; i < 4; ++i) heightField[i] = static_cast<std::uint8_t>(height >> (8 * i));
   }
-  TBitmap colors;
-  try {
-    colors = ReadBmp(file);
-  } catch (const EInvalidGraphic&) {
-    throw EInvalidGraphic(kMsgIconInvalid);
-  }
+  const TBitmap colors = ReadBmp(file);
 
   const int width = colors.Width();
   const TDibLayout layout = LocateDib(dib, r.Position(), 0, image.size());
@@ -119,11 +116,11 @@ void DecodeDib(std::span<const std::uint8_t> image, TIcon& icon) {
             byteAt(layout.PixelStart + colorRow * y + 4 * static_cast<std::uint64_t>(x) + 3) != 0;
   }
 
-  icon.ImageWidth = width;
-  icon.ImageHeight = height;
-  icon.ImageArgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    std::uint32_t* out = icon.ImageArgb.data() + static_cast<std::size_t>(y) * width;
+    const auto out = std::span(argb).subspan(static_cast<std::size_t>(y) * width,
+                                             static_cast<std::size_t>(width));
     colors.ReadRowArgb(y, out);
     const std::uint64_t stored = static_cast<std::uint64_t>(height - 1 - y);  // rows bottom-up
     for (int x = 0; x < width; ++x) {
@@ -135,8 +132,40 @@ void DecodeDib(std::span<const std::uint8_t> image, TIcon& icon) {
         const std::uint8_t bits = byteAt(maskStart + maskRow * stored + x / 8);
         alpha = (bits >> (7 - x % 8)) & 1 ? 0 : 255;
       }
-      out[x] = (out[x] & 0x00FFFFFF) | alpha << 24;
+      out[static_cast<std::size_t>(x)] =
+          (out[static_cast<std::size_t>(x)] & 0x00FFFFFF) | alpha << 24;
     }
+  }
+  icon.ImageWidth = width;
+  icon.ImageHeight = height;
+  icon.ImageArgb = std::move(argb);
+}
+
+// The image nearest the standard size, decoded for display.
+void ReadChosenImage(TByteReader& r, std::uint16_t count, TIcon& icon) {
+  std::vector<TIconDirEntry> entries;
+  entries.reserve(std::min<std::size_t>(count, r.Remaining() / 16));
+  for (std::uint16_t i = 0; i < count; ++i) {
+    TIconDirEntry e;
+    e.Width = r.U8();
+    e.Height = r.U8();
+    e.ColorCount = r.U8();
+    e.Reserved = r.U8();
+    e.Planes = r.U16();
+    e.BitCount = r.U16();
+    e.BytesInRes = r.U32();
+    e.ImageOffset = r.U32();
+    entries.push_back(e);
+  }
+  if (entries.empty()) return;
+  const TIconDirEntry& chosen = entries[ChooseImage(entries)];
+  r.Seek(chosen.ImageOffset);
+  const auto image = r.Bytes(chosen.BytesInRes);
+  if (image.size() >= sizeof kPngSignature &&
+      std::memcmp(image.data(), kPngSignature, sizeof kPngSignature) == 0) {
+    TakePng(image, chosen, icon);
+  } else {
+    DecodeDib(image, icon);
   }
 }
 
@@ -150,28 +179,13 @@ std::unique_ptr<TIcon> ReadIcon(std::span<const std::uint8_t> data) {
   header.Count = r.U16();
   if (header.Type != 0 && header.Type != 1) throw EInvalidGraphic(kMsgIconInvalid);
 
-  std::vector<TIconDirEntry> entries(header.Count);
-  for (TIconDirEntry& e : entries) {
-    e.Width = r.U8();
-    e.Height = r.U8();
-    e.ColorCount = r.U8();
-    e.Reserved = r.U8();
-    e.Planes = r.U16();
-    e.BitCount = r.U16();
-    e.BytesInRes = r.U32();
-    e.ImageOffset = r.U32();
-  }
-
+  // Behind a valid header the file is an icon, whatever follows: a directory or an image that
+  // cannot be decoded leaves it with nothing to draw, and it loads like any other icon.
   auto icon = std::make_unique<TIcon>();
-  if (entries.empty()) return icon;  // nothing to show, but a valid header
-  const TIconDirEntry& chosen = entries[ChooseImage(entries)];
-  r.Seek(chosen.ImageOffset);
-  const auto image = r.Bytes(chosen.BytesInRes);
-  if (image.size() >= sizeof kPngSignature &&
-      std::memcmp(image.data(), kPngSignature, sizeof kPngSignature) == 0) {
-    TakePng(image, chosen, *icon);
-  } else {
-    DecodeDib(image, *icon);
+  try {
+    ReadChosenImage(r, header.Count, *icon);
+  } catch (const Exception&) {
+    return std::make_unique<TIcon>();
   }
   return icon;
 }

@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -8,6 +9,7 @@
 #include <typeinfo>
 
 #include "bitmap.h"
+#include "bmp_reader.h"
 #include "byte_reader.h"
 #include "errors.h"
 
@@ -147,17 +149,28 @@ std::string FileExtension(const std::string& fileName) {
 
 // --- The conversion run's view of the picture ---------------------------------------------------
 
+namespace {
+
+// A raster's own side; the side of another graphic, at least 1 so that the run reaches a pixel
+// and fails there.
+int RunSide(const TPicture& picture, int side) {
+  if (!picture.Graphic() || picture.Bitmap()) return side;
+  return std::max(side, 1);
+}
+
+}  // namespace
+
 int TPicturePixels::Width() const {
   const TGraphic* g = picture_.Graphic();
-  return g ? g->Width() : 0;
+  return g ? RunSide(picture_, g->Width()) : 0;
 }
 
 int TPicturePixels::Height() const {
   const TGraphic* g = picture_.Graphic();
-  return g ? g->Height() : 0;
+  return g ? RunSide(picture_, g->Height()) : 0;
 }
 
-TColor TPicturePixels::GetPixel(int x, int y) {
+TColor TPicturePixels::GetPixel(int x, int y) const {
   const TBitmap* bitmap = picture_.Bitmap();
   if (!bitmap) throw EInvalidOperation(kMsgNotABitmap);
   return bitmap->GetPixel(x, y);

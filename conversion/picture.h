@@ -59,7 +59,10 @@ class TMetafile : public TGraphic {
   bool enhanced_;
 };
 
-// Reads an icon file held in memory. Throws EInvalidGraphic("Ungültiges Symbol"), EReadError.
+// Reads an icon file held in memory. Throws EReadError when the data ends inside the 6-byte
+// header and EInvalidGraphic("Ungültiges Symbol") for a header type other than 0 or 1. Behind a
+// valid header a directory or image that cannot be decoded, or an image larger than 256 x 256,
+// gives an icon without an image.
 std::unique_ptr<TIcon> ReadIcon(std::span<const std::uint8_t> data);
 // Reads a metafile held in memory. Throws EInvalidGraphic("Metadatei ist ungültig"), EReadError.
 std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data);
@@ -103,14 +106,17 @@ std::string FileExtension(const std::string& fileName);
 // The built-in sample's stored picture block (60966 bytes): a 140 x 145 grey 24-bit raster.
 std::span<const std::uint8_t> SamplePictureData() noexcept;
 
-// The picture's pixels for the conversion run. Width and Height are the graphic's own; the pixel
-// operations throw EInvalidOperation(kMsgNotABitmap) unless the graphic is a raster.
+// The picture's pixels for the conversion run. The pixel operations throw
+// EInvalidOperation(kMsgNotABitmap) unless the graphic is a raster. Width and Height are the
+// graphic's own, but at least 1 x 1 for an icon or a metafile: a graphic without pixels fails a
+// conversion whatever its size, as the picture display that keeps its former size for an empty
+// one would have it.
 class TPicturePixels : public TPictureRaster {
  public:
   explicit TPicturePixels(TPicture& picture) : picture_(picture) {}
   int Width() const override;
   int Height() const override;
-  TColor GetPixel(int x, int y) override;
+  TColor GetPixel(int x, int y) const override;
   void SetPixel(int x, int y, TColor color) override;
 
  private:

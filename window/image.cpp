@@ -13,7 +13,8 @@ QImage RasterImage(const TBitmap& bitmap) {
   QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
   if (image.isNull()) return image;  // too large to display; the raster itself is unaffected
   for (int y = 0; y < bitmap.Height(); ++y)
-    bitmap.ReadRowArgb(y, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    bitmap.ReadRowArgb(y, std::span(reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                                    static_cast<std::size_t>(bitmap.Width())));
   return image;
 }
 

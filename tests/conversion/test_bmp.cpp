@@ -213,14 +213,14 @@ TEST(BmpVariants, ReadRowArgbSwapsToDisplayOrder) {
   s.Width = 2, s.Pixels = {0x123456, 0x0000FF};
   const TBitmap b = ReadBmp(BuildBmp(s));
   std::uint32_t row[2];
-  b.ReadRowArgb(0, row);
+  b.ReadRowArgb(0, std::span(row));
   EXPECT_EQ(row[0], 0xFF563412u);
   EXPECT_EQ(row[1], 0xFFFF0000u);
 }
 
 // --- Run-length data ------------------------------------------------------------------------
 
-TBmpLayout RleSpec(std::uint16_t bits, std::vector<std::uint8_t> data) {
+TBmpLayout RleLayout(std::uint16_t bits, std::vector<std::uint8_t> data) {
   TBmpLayout s;
   s.Width = 4, s.Height = 3, s.BitsPerPixel = bits, s.Compression = bits == 8 ? 1 : 2;
   s.Palette = {0x0A0A0A, 0x0000FF, 0x00FF00, 0xFF0000};
@@ -232,9 +232,9 @@ TEST(BmpRle, Rle8RunsAbsoluteRunsDeltaAndUndefinedPixels) {
   // Stored rows bottom first. Row 0: a delta of (1, 0), a run of 2 x index 1, end of line.
   // Row 1: absolute 2, 3, 1 plus one pad byte. A delta of (0, 1) up into row 2 at x = 3, a run
   // of 1 x index 2, end of picture.
-  const TBitmap b = ReadBmp(BuildBmp(RleSpec(8, {0, 2, 1, 0, 2, 1, 0, 0,  //
-                                                 0, 3, 2, 3, 1, 0,        //
-                                                 0, 2, 0, 1, 1, 2, 0, 1})));
+  const TBitmap b = ReadBmp(BuildBmp(RleLayout(8, {0, 2, 1, 0, 2, 1, 0, 0,  //
+                                                   0, 3, 2, 3, 1, 0,        //
+                                                   0, 2, 0, 1, 1, 2, 0, 1})));
   EXPECT_EQ(b.BitsPerPixel(), 32);
   EXPECT_TRUE(b.ColorTable().empty());
   const TColor u = 0x0A0A0A;                                       // left undefined: table entry 0
@@ -245,9 +245,9 @@ TEST(BmpRle, Rle8RunsAbsoluteRunsDeltaAndUndefinedPixels) {
 
 TEST(BmpRle, Rle4NibblesAndOddAbsoluteRun) {
   // Row 0: run of 3 alternating 1, 2. Row 1: absolute 5 nibbles 3 2 1 0 3 (3 bytes + pad).
-  const TBitmap b = ReadBmp(BuildBmp(RleSpec(4, {3, 0x12, 0, 0,                    //
-                                                 0, 5, 0x32, 0x10, 0x30, 0, 0, 0,  //
-                                                 4, 0x33, 0, 1})));
+  const TBitmap b = ReadBmp(BuildBmp(RleLayout(4, {3, 0x12, 0, 0,                    //
+                                                   0, 5, 0x32, 0x10, 0x30, 0, 0, 0,  //
+                                                   4, 0x33, 0, 1})));
   EXPECT_EQ(AllPixels(b), (std::vector<TColor>{0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000,  //
                                                0xFF0000, 0x00FF00, 0x0000FF, 0x0A0A0A,  //
                                                0x0000FF, 0x00FF00, 0x0000FF, 0x0A0A0A}));
@@ -279,7 +279,7 @@ TEST(BmpRle, HostileRunsStayInsideTheRaster) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(AllPixels(ReadBmp(BuildBmp(RleSpec(8, c.Data)))), c.Expected);
+    EXPECT_EQ(AllPixels(ReadBmp(BuildBmp(RleLayout(8, c.Data)))), c.Expected);
   }
 }
 
@@ -360,6 +360,26 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
            60),
        kRead, read},
       {"cut in colour table", cut(BuildBmp(indexed), 54 + 4 * 100 + 2), kRead, read},
+      // The table is read before the header size is refused.
+      {"header 64 cut in colour table",
+       cut(
+           [&] {
+             TBmpLayout s = indexed;
+             s.HeaderSize = 64;
+             return BuildBmp(s);
+           }(),
+           14 + 64 + 4 * 100 + 2),
+       kRead, read},
+      {"header 16 cut in colour table",
+       cut(
+           [&] {
+             TBmpLayout s = indexed;
+             s.HeaderSize = 16;  // its fields read as 0 past the height: planes 0
+             return BuildBmp(s);
+           }(),
+           14 + 16 + 2),
+       kInvalid, invalid},
+      {"header 64 whole", with([](TBmpLayout& s) { s.HeaderSize = 64; }), kInvalid, invalid},
       {"60000 x 60000 in 100 bytes",
        cut(with([](TBmpLayout& s) {
              s.Width = 60000, s.Height = 60000;
@@ -494,6 +514,17 @@ TEST(BmpLayout, ColourCountsBeyondTheDepth) {
   const TBitmap b8 = ReadBmp(BuildBmp(eight));
   EXPECT_EQ(b8.ColorTable().size(), 256u);
   EXPECT_EQ(AllPixels(b8), (std::vector<TColor>{0x40FE01, 0x4000FF}));
+
+  // The same without a pixel-data offset: the declared count, not the depth, says where the
+  // pixels are.
+  eight.PixelOffset = 0;
+  EXPECT_EQ(AllPixels(ReadBmp(BuildBmp(eight))), (std::vector<TColor>{0x40FE01, 0x4000FF}));
+  one.PixelOffset = 0, one.ColorsUsed = 4;
+  one.Palette = {0x0000FF, 0x00FF00, 0x111111, 0x222222};
+  EXPECT_EQ(AllPixels(ReadBmp(BuildBmp(one))), (std::vector<TColor>{0x00FF00, 0x0000FF}));
+  // A declared table the file cannot hold is a short read.
+  one.ColorsUsed = 1000;
+  EXPECT_THROW(ReadBmp(BuildBmp(one)), EReadError);
 
   // A 24-bit file with an optional table of 3: passed over.
   TBmpLayout direct;

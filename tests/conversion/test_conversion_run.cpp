@@ -5,6 +5,8 @@
 
 #include "conversion_run.h"
 #include "errors.h"
+#include "picture.h"
+#include "support/bmp_builder.h"
 #include "support/line_capacity_cases.h"
 
 namespace karvelin {
@@ -17,7 +19,7 @@ class TMemoryRaster : public TPictureRaster {
       : width_(width), height_(height), pixels_(std::move(pixels)) {}
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  TColor GetPixel(int x, int y) override { return pixels_.at(y * width_ + x); }
+  TColor GetPixel(int x, int y) const override { return pixels_.at(y * width_ + x); }
   void SetPixel(int x, int y, TColor color) override {
     ++writes;
     pixels_.at(y * width_ + x) = color;
@@ -36,7 +38,7 @@ class TNoPixels : public TPictureRaster {
  public:
   int Width() const override { return 32; }
   int Height() const override { return 32; }
-  TColor GetPixel(int, int) override { throw EInvalidOperation(kMsgNotABitmap); }
+  TColor GetPixel(int, int) const override { throw EInvalidOperation(kMsgNotABitmap); }
   void SetPixel(int, int, TColor) override { throw EInvalidOperation(kMsgNotABitmap); }
 };
 
@@ -206,6 +208,45 @@ TEST(RunConversion, PictureWithoutPixelsFailsWhereThePassStarts) {
     } else {
       EXPECT_EQ(view.status, "Status: Umwandlung in Matrix");
       EXPECT_EQ(view.lines.Text(), "");
+    }
+  }
+}
+
+// The picture's own view: an icon or a metafile fails the run whatever size it reports, also
+// none at all, and the run fails as it does for any picture without pixels.
+TEST(RunConversion, GraphicWithoutPixelsFailsWhateverItsSize) {
+  struct TCase {
+    const char* Name;
+    std::unique_ptr<TGraphic> Graphic;
+    int Width, Height;
+  };
+  TCase cases[] = {
+      {"icon", ReadIcon(test::BuildIco({})), 32, 32},
+      {"metafile", std::make_unique<TMetafile>(10, 20, false), 10, 20},
+      {"placeable, empty box", ReadMetafile(test::BuildPlaceableWmf({5, 5, 5, 5}, 1440)), 0, 0},
+      {"enhanced, empty bounds", ReadMetafile(test::BuildEmf({3, 3, 2, 2}, {0, 0, 0, 0})), 0, 0},
+      {"enhanced, no rows", ReadMetafile(test::BuildEmf({0, 0, 9, -1}, {0, 0, 0, 0})), 10, 0},
+  };
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(c.Graphic->Width(), c.Width);
+    ASSERT_EQ(c.Graphic->Height(), c.Height);
+    TPicture picture;
+    picture.Assign(std::move(c.Graphic));
+    TPicturePixels raster(picture);
+    for (const bool grayFirst : {true, false}) {
+      TRecordingView view;
+      view.lines.Add("earlier");
+      TConvertOptions options = WinRgb();
+      options.GrayFirst = grayFirst;
+      try {
+        RunConversion(raster, options, view);
+        ADD_FAILURE() << "converted";
+      } catch (const EInvalidOperation& e) {
+        EXPECT_STREQ(e.what(), kMsgNotABitmap);
+      }
+      EXPECT_FALSE(view.busy);
+      EXPECT_FALSE(view.saveEnabled);
     }
   }
 }

@@ -142,6 +142,8 @@ TEST_F(PictureFiles, AFailedLoadKeepsThePreviousGraphic) {
 
 TEST_F(PictureFiles, IconsAndMetafilesLoadWithoutPixels) {
   const auto icon = test::BuildIco({{32, 32, 32, test::BuildIconImage(1, 1, {0xFF000000}, false)}});
+  auto cutIcon = icon;
+  cutIcon.resize(7);  // inside the directory
   const auto emf = test::BuildEmf({0, 0, 9, 9}, {0, 0, 2540, 2540});
   const auto wmf = test::BuildPlaceableWmf({0, 0, 1440, 1440}, 1440);
   struct TCase {
@@ -150,11 +152,9 @@ TEST_F(PictureFiles, IconsAndMetafilesLoadWithoutPixels) {
     std::string Class;
   };
   // Either metafile kind loads under either extension.
-  const std::vector<TCase> cases = {{"i.ico", icon, "TIcon"},
-                                    {"e.emf", emf, "TMetafile"},
-                                    {"e.wmf", emf, "TMetafile"},
-                                    {"w.wmf", wmf, "TMetafile"},
-                                    {"w.EMF", wmf, "TMetafile"}};
+  const std::vector<TCase> cases = {{"i.ico", icon, "TIcon"},    {"cut.ico", cutIcon, "TIcon"},
+                                    {"e.emf", emf, "TMetafile"}, {"e.wmf", emf, "TMetafile"},
+                                    {"w.wmf", wmf, "TMetafile"}, {"w.EMF", wmf, "TMetafile"}};
   for (const TCase& c : cases) {
     TPicture picture;
     picture.LoadFromFile(Write(c.Name, c.Bytes));
@@ -166,28 +166,21 @@ TEST_F(PictureFiles, IconsAndMetafilesLoadWithoutPixels) {
 
 // --- The stored block and the sample --------------------------------------------------------
 
-TEST(StoredPicture, SampleBlockIsTheSpecifiedBmp) {
+// The block's header fields are checked where the block is made; here, what a reader sees.
+TEST(StoredPicture, SampleBlockIsOneBottomUpBmpThatFillsIt) {
   const auto block = SamplePictureData();
   ASSERT_EQ(block.size(), 60966u);
-  auto u32 = [&](std::size_t at) {
-    return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | block[at + 3] << 24;
-  };
-  EXPECT_EQ(block[0], 7);
-  EXPECT_EQ(std::string(block.begin() + 1, block.begin() + 8), "TBitmap");
-  EXPECT_EQ(u32(8), 60954);
-  const std::size_t bmp = 12;
-  EXPECT_EQ(block[bmp], 'B');
-  EXPECT_EQ(block[bmp + 1], 'M');
-  EXPECT_EQ(u32(bmp + 10), 54);            // pixel offset
-  EXPECT_EQ(u32(bmp + 14), 40);            // header size
-  EXPECT_EQ(u32(bmp + 18), 140);           // width
-  EXPECT_EQ(u32(bmp + 22), 145);           // height: positive, bottom-up
-  EXPECT_EQ(u32(bmp + 26), 1 | 24 << 16);  // planes, bits
-  EXPECT_EQ(u32(bmp + 30), 0);             // no compression
-  EXPECT_EQ(u32(bmp + 34), 60900);         // image size
-  EXPECT_EQ(u32(bmp + 38), 0);             // resolution
-  EXPECT_EQ(u32(bmp + 42), 0);
-  EXPECT_EQ(u32(bmp + 46), 0);  // no colour table
+  TPicture picture;
+  picture.LoadFromStoredData(block);
+  ASSERT_NE(picture.Bitmap(), nullptr);
+  // The byte count covers exactly the rest: one byte less is a short read.
+  EXPECT_THROW(picture.LoadFromStoredData(block.first(block.size() - 1)), EReadError);
+  // The pixels start right behind the 54 header bytes, bottom row first.
+  const std::size_t pixels = 12 + 54;
+  const TBitmap& b = *picture.Bitmap();
+  EXPECT_EQ(b.GetPixel(0, 144), block[pixels] * 0x010101);
+  EXPECT_EQ(b.GetPixel(139, 0), block[block.size() - 1] * 0x010101);
+  EXPECT_NE(block[pixels], block[block.size() - 1]);
 }
 
 TEST(StoredPicture, SampleReadsBackGreyWithEveryLevel) {
@@ -294,15 +287,55 @@ TEST(Icons, HeaderTypeAndDirectoryAreChecked) {
     EXPECT_STREQ(e.what(), kMsgIconInvalid);
   }
   auto oneImage = test::BuildIco({{32, 32, 32, test::BuildIconImage(1, 1, {0xFF000000}, false)}});
+  EXPECT_THROW(ReadIcon(std::vector<std::uint8_t>{0, 0, 1}), EReadError);
+
+  // Behind a valid header it is an icon, with nothing to draw when the rest cannot be decoded.
   auto cutDirectory = oneImage;
   cutDirectory.resize(12);
   auto cutImage = oneImage;
   cutImage.resize(cutImage.size() - 1);
-  for (const auto& c : {std::vector<std::uint8_t>{0, 0, 1}, cutDirectory, cutImage})
-    EXPECT_THROW(ReadIcon(c), EReadError);
-  auto broken = oneImage;
-  broken[6 + 16 + 12] = 2;  // planes of the image's own header
-  EXPECT_THROW(ReadIcon(broken), EInvalidGraphic);
+  auto brokenPlanes = oneImage;
+  brokenPlanes[6 + 16 + 12] = 2;  // planes of the image's own header
+  auto undefinedHeader = oneImage;
+  undefinedHeader[6 + 16] = 64;  // an image header size the format does not define
+  auto offsetPastEnd = oneImage;
+  offsetPastEnd[6 + 12] = 0xFF;
+  for (const auto& c : {cutDirectory, cutImage, brokenPlanes, undefinedHeader, offsetPastEnd}) {
+    const auto icon = ReadIcon(c);
+    EXPECT_EQ(icon->Width(), 32);
+    EXPECT_EQ(icon->ImageWidth, 0);
+    EXPECT_TRUE(icon->ImageArgb.empty());
+    EXPECT_TRUE(icon->ImagePng.empty());
+  }
+  EXPECT_EQ(ReadIcon(oneImage)->ImageArgb, std::vector<std::uint32_t>{0xFF000000});
+}
+
+TEST(Icons, ImagesBeyond256PixelsDrawNothing) {
+  auto sized = [](std::int32_t width, std::int32_t height) {
+    auto image = test::BuildIconImage(1, 1, {0xFF00FF00}, false);
+    for (int i = 0; i < 4; ++i) {
+      image[4 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+      image[8 + i] = static_cast<std::uint8_t>((2 * height) >> (8 * i));  // colours and mask
+    }
+    return test::BuildIco({{0, 0, 32, image}});
+  };
+  // A few dozen bytes declaring 16384 x 16384 pixels: nothing is drawn, so nothing is made.
+  for (const auto& [width, height] : {std::pair{16384, 16384}, {257, 1}, {1, 257}}) {
+    const auto icon = ReadIcon(sized(width, height));
+    EXPECT_EQ(icon->ImageWidth, 0) << width << " x " << height;
+    EXPECT_TRUE(icon->ImageArgb.empty()) << width << " x " << height;
+  }
+  const auto largest = ReadIcon(sized(256, 256));
+  EXPECT_EQ(largest->ImageWidth, 256);
+  EXPECT_EQ(largest->ImageArgb.size(), 256u * 256u);
+  EXPECT_EQ(largest->ImageArgb.front(), 0xFF000000u);       // the missing pixel bytes read as 0
+  EXPECT_EQ(largest->ImageArgb[255u * 256u], 0xFF00FF00u);  // the one stored pixel, bottom left
+
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
+                                   'I',  'H', 'D', 'R', 0,    0,    1,    1,    0, 0, 0, 1};
+  const auto tooWide = ReadIcon(test::BuildIco({{0, 0, 32, png}}));
+  EXPECT_TRUE(tooWide->ImagePng.empty());
+  EXPECT_EQ(tooWide->ImageWidth, 0);
 }
 
 TEST(Icons, ChoosesTheImageNearestTheStandardSize) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "bitmap_limits.h"
@@ -43,9 +46,26 @@ TEST_F(Robustness, BitFlippedCopiesLoadOrFailCleanly) {
         const std::size_t at = copy % 2 ? front(random) : byte(random);
         bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
       }
+      SetBitmapPixelLimit(0);
       test::LoadEveryWay(bytes);
     }
   }
+}
+
+// Inputs the fuzzer once found slow, kept as files. Each must load or fail cleanly at the limit
+// a real load has. (They declare 0 x 50331648 pixels: a raster without columns, whose rows were
+// once walked one by one.)
+TEST(Regression, FuzzerFindingsLoadOrFailCleanly) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KARVELIN_REGRESSION_DIR)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty());
+    test::LoadEveryWay(bytes);
+    ++count;
+  }
+  EXPECT_GT(count, 0u);
 }
 
 TEST_F(Robustness, DeclaredSizeBeyondTheLimitFailsBeforeAllocating) {

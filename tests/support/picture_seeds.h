@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "bmp_reader.h"
 #include "errors.h"
 #include "picture.h"
 #include "support/bmp_builder.h"
@@ -81,8 +82,9 @@ inline std::vector<TSeedFile> PictureSeeds() {
 inline std::uint32_t TouchPixels(TBitmap& b) {
   std::uint32_t sum = 0;
   std::vector<std::uint32_t> row(static_cast<std::size_t>(b.Width()));
-  for (int y = 0; y < b.Height(); ++y) {
-    b.ReadRowArgb(y, row.data());
+  // A raster without columns may have millions of rows, with nothing in them to touch.
+  for (int y = 0; y < b.Height() && b.Width() > 0; ++y) {
+    b.ReadRowArgb(y, row);
     for (int x = 0; x < b.Width(); ++x)
       sum += static_cast<std::uint32_t>(b.GetPixel(x, y)) ^ row[x];
     if (b.Width() > 0) {

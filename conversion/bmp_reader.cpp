@@ -1,0 +1,214 @@
+#include "bmp_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "bmp_headers.h"
+#include "errors.h"
+#include "raster.h"
+
+namespace karvelin {
+namespace {
+
+bool DefinedCombination(const TBmpInfoHeader& h) noexcept {
+  switch (h.Compression) {
+    case bcRgb:
+      return h.BitCount == 1 || h.BitCount == 4 || h.BitCount == 8 || h.BitCount == 16 ||
+             h.BitCount == 24 || h.BitCount == 32;
+    case bcBitFields:
+      return h.BitCount == 16 || h.BitCount == 32;
+    case bcRle8:
+      return h.BitCount == 8 && h.Height > 0;
+    case bcRle4:
+      return h.BitCount == 4 && h.Height > 0;
+    default:
+      return false;
+  }
+}
+
+void StoreBgrx(std::span<std::uint8_t> pixel, TColor color) noexcept {
+  const auto c = static_cast<std::uint32_t>(color);
+  pixel[0] = static_cast<std::uint8_t>(c >> 16), pixel[1] = static_cast<std::uint8_t>(c >> 8);
+  pixel[2] = static_cast<std::uint8_t>(c);
+}
+
+// Uncompressed rows go into the raster as they stand; bytes the file does not supply stay 0.
+void CopyRows(TRaster& raster, std::span<const std::uint8_t> data, bool topDown) {
+  const std::size_t stride = raster.Stride();
+  for (int stored = 0; stored < raster.Height() && stride != 0; ++stored) {
+    const std::size_t begin = static_cast<std::size_t>(stored) * stride;
+    if (begin >= data.size()) break;
+    const auto bytes = data.subspan(begin, std::min(stride, data.size() - begin));
+    const int y = topDown ? stored : raster.Height() - 1 - stored;
+    std::ranges::copy(bytes, raster.Row(y).begin());
+  }
+}
+
+// Decodes 8-bit or 4-bit run-length data into a 32-bit raster already filled with table entry 0.
+// Runs and deltas that leave the raster are clipped; the data's end ends the picture.
+void DecodeRle(TRaster& raster, std::span<const std::uint8_t> data, bool fourBit) {
+  const std::int64_t width = raster.Width(), height = raster.Height();
+  std::int64_t x = 0, row = 0;  // row counts from the bottom; 64 bits: deltas only add up
+  auto put = [&](unsigned index) {
+    if (x < width && row < height) {
+      const auto pixels = raster.Row(static_cast<int>(height - 1 - row));
+      StoreBgrx(pixels.subspan(static_cast<std::size_t>(4 * x), 4), raster.Entry(index));
+    }
+    ++x;
+  };
+  std::size_t p = 0;
+  const std::size_t end = data.size();
+  while (end - p >= 2 && row < height) {
+    const unsigned count = data[p], value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      // Pixels past the row end are dropped, so a run never writes more than the row holds.
+      const unsigned n =
+          x < width ? static_cast<unsigned>(std::min<std::int64_t>(count, width - x)) : 0;
+      for (unsigned k = 0; k < n; ++k) put(fourBit ? (k & 1 ? value & 0x0F : value >> 4) : value);
+      x += count - n;
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++row;
+    } else if (value == 1) {  // end of picture
+      break;
+    } else if (value == 2) {  // delta
+      if (end - p < 2) break;
+      x += data[p];
+      row += data[p + 1];
+      p += 2;
+    } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
+      const std::size_t bytes = fourBit ? (value + 1) / 2 : value;
+      const std::size_t available = std::min(bytes, end - p);
+      for (unsigned k = 0; k < value; ++k) {
+        const std::size_t at = fourBit ? k / 2 : k;
+        if (at >= available) break;
+        put(fourBit ? (k & 1 ? data[p + at] & 0x0F : data[p + at] >> 4) : data[p + at]);
+      }
+      p += std::min(bytes + (bytes & 1), end - p);
+    }
+  }
+}
+
+// The run-length-decoded raster: 32 bits in the display's format, its colours no longer indices.
+void ReadRle(TRaster& raster, std::vector<TColor> table, std::span<const std::uint8_t> data,
+             bool fourBit) {
+  raster.SetLayout(TPixelLayout::Bgrx32, 32);
+  raster.SetTable(std::move(table));
+  // Pixels the data leaves undefined show table entry 0. A raster without columns may still
+  // have millions of rows: nothing to fill.
+  for (int y = 0; y < raster.Height() && raster.Width() > 0; ++y) {
+    const auto row = raster.Row(y);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(raster.Width()); ++x)
+      StoreBgrx(row.subspan(4 * x, 4), raster.Entry(0));
+  }
+  DecodeRle(raster, data, fourBit);
+  raster.ClearTable();
+}
+
+// The layout of an uncompressed raster, and the masks it reads its channels through.
+void SetDirectLayout(TRaster& raster, const TDibHeader& dib) noexcept {
+  const int bits = dib.Info.BitCount;
+  switch (bits) {
+    case 1:
+      raster.SetLayout(TPixelLayout::Index1, bits);
+      break;
+    case 4:
+      raster.SetLayout(TPixelLayout::Index4, bits);
+      break;
+    case 8:
+      raster.SetLayout(TPixelLayout::Index8, bits);
+      break;
+    case 24:
+      raster.SetLayout(TPixelLayout::Bgr24, bits);
+      break;
+    case 16:
+      raster.SetLayout(TPixelLayout::Masked16, bits);
+      if (dib.HasMasks) {
+        raster.SetMasks(dib.Masks[0], dib.Masks[1], dib.Masks[2]);
+      } else {
+        raster.SetMasks(0x7C00, 0x03E0, 0x001F);
+      }
+      break;
+    case 32:
+      if (dib.HasMasks &&
+          !(dib.Masks[0] == 0xFF0000 && dib.Masks[1] == 0xFF00 && dib.Masks[2] == 0xFF)) {
+        raster.SetLayout(TPixelLayout::Masked32, bits);
+        raster.SetMasks(dib.Masks[0], dib.Masks[1], dib.Masks[2]);
+      } else {
+        raster.SetLayout(TPixelLayout::Bgrx32, bits);
+      }
+      break;
+  }
+}
+
+// Reads the BMP in `data`. When `owner` is given, it holds those same bytes and may be taken
+// over as the raster's rows.
+std::unique_ptr<TRaster> ReadRaster(std::span<const std::uint8_t> data, TByteBuffer* owner) {
+  auto raster = std::make_unique<TRaster>();
+  if (data.empty()) return raster;  // a zero-length file is an empty raster
+
+  TByteReader r(data);
+  const TBmpFileHeader file = ReadBmpFileHeader(r);
+  if (file.Type != kBmpSignature) throw EInvalidGraphic(kMsgBitmapInvalid);
+  const TDibHeader dib = ReadDibHeader(r);
+  const TBmpInfoHeader& info = dib.Info;
+
+  // The whole declared table is read before anything else is checked, so a file that ends
+  // inside it is a short read whatever else is wrong with it.
+  const TDibLayout layout = LocateDib(dib, r.Position(), file.PixelOffset, data.size());
+  r.Seek(layout.TableStart);
+  const auto tableBytes = r.Bytes(layout.TableEntries * dib.EntrySize);
+  std::vector<TColor> table;
+  table.reserve(static_cast<std::size_t>(layout.KeptEntries));  // at most 256
+  for (std::size_t i = 0; i < layout.KeptEntries; ++i) {
+    const auto entry = tableBytes.subspan(i * dib.EntrySize, dib.EntrySize);
+    table.push_back(static_cast<TColor>(entry[2] | entry[1] << 8 | entry[0] << 16));
+  }
+
+  if (!dib.Defined || !DefinedCombination(info) || info.Width < 0 || info.Height == INT_MIN)
+    throw EInvalidGraphic(kMsgBitmapInvalid);
+  const bool topDown = info.Height < 0;
+  const auto width = static_cast<std::uint64_t>(info.Width);
+  const auto height =
+      static_cast<std::uint64_t>(topDown ? -std::int64_t{info.Height} : std::int64_t{info.Height});
+  const bool rle = info.Compression == bcRle8 || info.Compression == bcRle4;
+  const std::uint64_t fileRowBytes = DibRowBytes(width, info.BitCount);
+
+  // Nothing past the end of the file is read: a short file leaves the rest of the raster 0.
+  const std::uint64_t declared = info.SizeImage != 0 ? info.SizeImage : height * fileRowBytes;
+  const std::uint64_t available = data.size() - layout.PixelStart;
+  const auto pixelData = data.subspan(static_cast<std::size_t>(layout.PixelStart),
+                                      static_cast<std::size_t>(std::min(declared, available)));
+
+  if (rle) {
+    raster->Allocate(width, height, width * 4);
+    ReadRle(*raster, std::move(table), pixelData, info.Compression == bcRle4);
+  } else if (owner != nullptr) {
+    raster->Adopt(std::move(*owner), static_cast<std::size_t>(layout.PixelStart), pixelData.size(),
+                  width, height, fileRowBytes, topDown);
+  } else {
+    raster->Allocate(width, height, fileRowBytes);
+    CopyRows(*raster, pixelData, topDown);
+  }
+  if (!rle) {
+    SetDirectLayout(*raster, dib);
+    raster->SetTable(std::move(table));
+  }
+  return raster;
+}
+
+}  // namespace
+
+TBitmap ReadBmp(std::span<const std::uint8_t> data) {
+  return TBitmap(ReadRaster(data, nullptr));
+}
+
+TBitmap ReadBmp(TByteBuffer&& file) {
+  return TBitmap(ReadRaster(std::span<const std::uint8_t>(file.data(), file.size()), &file));
+}
+
+}  // namespace karvelin
