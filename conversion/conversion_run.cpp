@@ -82,13 +82,16 @@ void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConv
     view.RepaintProgress();
     view.Lines().Clear();
     MatrixPass(raster, width, height, options, view);
+    view.Lines().Show();
 
     view.SetStatus(kStatusIdle);
     view.SetProgressPosition(0);
     view.RepaintProgress();
     view.SetSaveEnabled(view.Lines().TextLength() != 0);
   } catch (...) {
-    // The cursor must not stay busy behind the error box.
+    // What the area took shows before the cursor ends; the cursor must not stay busy behind
+    // the error box.
+    view.Lines().Show();
     view.SetBusyCursor(false);
     throw;
   }

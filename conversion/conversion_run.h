@@ -37,6 +37,10 @@ class TOutputLines {
   virtual std::string Text() const = 0;
   // The length of Text(), without building it.
   virtual std::size_t TextLength() const { return Text().size(); }
+  // Shows the lines taken so far in the area before the run goes on. The run calls it when its
+  // lines are in, or when it fails, before it reports its end: the user sees the busy cursor
+  // until the new text is on the screen.
+  virtual void Show() noexcept {}
 };
 
 // What the run drives in the window.

@@ -9,7 +9,6 @@ int main(int argc, char* argv[]) {
   const karvelin::TStartUp startUp(application);
   karvelin::TQtDialogs dialogs;
   karvelin::TfrmMain frmMain(dialogs);
-  frmMain.CenterOnScreen();
   frmMain.show();
   return QApplication::exec();
 }

@@ -7,34 +7,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 #include "font_dialog.h"
+#include "placement.h"
 
 namespace karvelin {
 namespace {
-
-// Places a dialog when it is shown, because only then does it have its final size. Owned by the
-// dialog.
-class TPlaceOnShow : public QObject {
- public:
-  TPlaceOnShow(QWidget* dialog, QWidget* anchor)
-      : QObject(dialog), dialog_(dialog), anchor_(anchor) {
-    dialog->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Running before the dialog's own showEvent, the move also keeps QDialog from centring it
-    // over its parent.
-    if (watched == dialog_ && event->type() == QEvent::Show) PlaceDialog(dialog_, anchor_);
-    return false;
-  }
-
- private:
-  QWidget* dialog_;
-  QWidget* anchor_;
-};
 
 // Qt's own save dialog takes a name in a folder that does not exist and leaves the failure to the
 // save; this one refuses it and stays open, as it does for a missing file when opening.
@@ -68,7 +49,7 @@ void SetUpFileDialog(QFileDialog& dialog, const QString& filter, QWidget* parent
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setNameFilter(filter);
   if (!initialName.isEmpty()) dialog.selectFile(initialName);
-  new TPlaceOnShow(&dialog, parent);
+  PlaceDialog(&dialog, parent);
 }
 
 std::optional<QString> RunFileDialog(QFileDialog& dialog) {
@@ -102,7 +83,7 @@ std::optional<QString> TQtDialogs::SaveTextFileName(QWidget* parent, const QStri
 
 std::optional<TFontChoice> TQtDialogs::ChooseFont(QWidget* parent, const TFontChoice& initial) {
   TFontDialog dialog(parent, initial);
-  new TPlaceOnShow(&dialog, parent);
+  PlaceDialog(&dialog, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();
 }
@@ -125,9 +106,12 @@ QPoint DialogPosition(const QRect& screen, const QRect& available, const QSize& 
 }
 
 void PlaceDialog(QWidget* dialog, QWidget* anchor) {
-  QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  dialog->move(DialogPosition(screen->geometry(), screen->availableGeometry(), dialog->size()));
+  const QPointer<QWidget> screenOf(anchor);
+  new TPlaceByFrame(dialog, [dialog, screenOf](const QSize& outer) {
+    const QScreen* screen = screenOf ? screenOf->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return dialog->frameGeometry().topLeft();
+    return DialogPosition(screen->geometry(), screen->availableGeometry(), outer);
+  });
 }
 
 QString ErrorBoxText(const QString& message) {

@@ -53,8 +53,9 @@ class TQtDialogs : public TDialogs {
   void Beep() override;
 };
 
-// Moves a dialog of the given size to left = (screen width - width) / 2 and
-// top = (free screen height - height) / 3 on the screen of `anchor` (or the primary screen).
+// Has a dialog placed, whenever it is shown, at left = (screen width - outer width) / 2 and
+// top = (free screen height - outer height) / 3 on the screen of `anchor` (or the primary
+// screen), by its outer size once the window manager's frame is known (TPlaceByFrame).
 void PlaceDialog(QWidget* dialog, QWidget* anchor);
 
 // The top-left corner that PlaceDialog gives a dialog of size `dialog` on a screen whose whole

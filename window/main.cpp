@@ -19,6 +19,7 @@
 #include "group_box.h"
 #include "image.h"
 #include "picture.h"
+#include "placement.h"
 #include "progress_bar.h"
 #include "splitter.h"
 #include "text_file.h"
@@ -71,6 +72,11 @@ TfrmMain::TfrmMain(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialog
   ArrangeControls();
   SetTabOrder();
   ConnectHandlers();
+  // Centred on the screen when first shown, by the outer size once the frame is known.
+  new TPlaceByFrame(this, [this](const QSize& outer) {
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shownOn ? CenteredPosition(shownOn->geometry(), outer) : pos();
+  });
   Guarded<&TfrmMain::FormCreate>()();
 }
 
@@ -234,13 +240,9 @@ void TfrmMain::ConnectHandlers() {
   qApp->installEventFilter(this);
 }
 
-void TfrmMain::CenterOnScreen() {
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->geometry();
-  const QSize outer = frameGeometry().size();
-  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+QPoint TfrmMain::CenteredPosition(const QRect& screen, const QSize& outer) {
+  return {screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
+          screen.y() + std::max(0, (screen.height() - outer.height()) / 2)};
 }
 
 TConvertOptions TfrmMain::ConvertOptions() const {
@@ -420,22 +422,39 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmMain::HandleAccelerator(const QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
   if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  const bool alt = (modifiers & Qt::AltModifier) != 0;
+  QWidget* const focus = QApplication::focusWidget();
+  const bool focusOnButton = qobject_cast<QAbstractButton*>(focus) && focus->window() == this;
+
+  // A focused push button takes Enter as a click, as it takes Space; there is no default button.
+  if (!alt && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)) {
+    auto* push = qobject_cast<QPushButton*>(focus);
+    if (!push || push->window() != this || !push->isEnabled()) return false;
+    push->click();
+    return true;
+  }
+
   QPushButton* const button = event.key() == Qt::Key_L   ? btnLoad
                               : event.key() == Qt::Key_S ? btnSave
                                                          : nullptr;
-  if (!button) return false;
-  if (!(modifiers & Qt::AltModifier)) {
-    // The letter alone counts only where it cannot be typed: on a button, check box or radio.
-    QWidget* focus = QApplication::focusWidget();
-    if (!qobject_cast<QAbstractButton*>(focus) || focus->window() != this) return false;
+  if (!button) {
+    // Alt with a character that is no accelerator is nobody's: it must not reach the output
+    // area or an edit as typed text. The platform answers it with a beep.
+    if (alt && !event.text().isEmpty() && event.text().front().isPrint()) {
+      dialogs_.Beep();
+      return true;
+    }
+    return false;
   }
+  // The letter alone counts only where it cannot be typed: on a button, check box or radio.
+  if (!alt && !focusOnButton) return false;
   if (button->isEnabled() && button->isVisible()) {
     button->click();
     return true;
   }
   // A disabled button ignores its letter: alone it goes on to the focused control; with Alt it
   // is nobody's, and must not reach the output area as a typed character.
-  return (modifiers & Qt::AltModifier) != 0;
+  return alt;
 }
 
 void TfrmMain::OnFocusChanged(QWidget* old, QWidget* now) {

@@ -50,8 +50,9 @@ class TfrmMain : public QWidget, public TConversionView {
   explicit TfrmMain(TDialogs& dialogs, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // Places the window centred on its screen, at least at the screen's top-left corner.
-  void CenterOnScreen();
+  // Where the window stands when first shown: its outer size centred on the screen, at least at
+  // the screen's top-left corner.
+  static QPoint CenteredPosition(const QRect& screen, const QSize& outer);
 
   // The choices of a conversion run, as the option controls show them now.
   TConvertOptions ConvertOptions() const;

@@ -3,7 +3,12 @@
 // A progress bar that keeps whatever range it is given and clamps positions into it. QProgressBar
 // drops out-of-range values and turns into an animated busy indicator when its range is 0..0,
 // which a one-row picture produces.
+//
+// A run sets the position for every pixel and handles no input meanwhile, so the bar repaints
+// itself at once whenever its drawn part grows or shrinks by a pixel, but never more often than
+// keeps its painting under one hundredth of the time between two repaints.
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 namespace karvelin {
@@ -25,9 +30,16 @@ class TProgressBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The width in pixels of the filled part at `position`.
+  int FilledWidth(int position) const noexcept;
+  void RepaintThrottled();
+
   int min_ = 0;
   int max_ = 100;
   int position_ = 0;
+  int painted_ = 0;  // the filled width last painted
+  QElapsedTimer clock_;
+  qint64 nextRepaint_ = 0;  // clock_ time before which a repaint would cost too much
 };
 
 }  // namespace karvelin

@@ -96,6 +96,13 @@ void TRichEditLines::Flush() noexcept {
         });
 }
 
+void TRichEditLines::Show() noexcept {
+  if (updating_ > 0) Flush();
+  // The layout of what shows and the paint, both synchronous: the text is on the screen when
+  // this returns.
+  if (editor_.isVisible()) editor_.viewport()->repaint();
+}
+
 void TRichEditLines::Clear() {
   strayBreak_ = false;
   QObject::disconnect(strayBreakWatch_);

@@ -37,6 +37,9 @@ class TRichEditLines : public TOutputLines {
   // Windows-1252, every line break as CR LF (Utf16ToCp1252Lines): the bytes a save writes.
   std::string Text() const override;
   std::size_t TextLength() const override;
+  // Hands the lines collected so far to the editor and has it paint them now, without handling
+  // any input; the update goes on.
+  void Show() noexcept override;
 
   // The editor's text as the user sees it, with "\n" for every line break. Unlike
   // QPlainTextEdit::toPlainText it keeps no-break spaces (a Windows-1252 character) as they are.

@@ -88,6 +88,7 @@ class TRecordingView : public TConversionView {
     }
     std::string Text() const override { return view_.lines.Text(); }
     std::size_t TextLength() const override { return view_.lines.TextLength(); }
+    void Show() noexcept override { view_.log.push_back("show"); }
 
    private:
     TRecordingView& view_;
@@ -126,6 +127,7 @@ TEST(RunConversion, CallsTheViewInOrder) {
                                              "pos 1",
                                              "pos 1",
                                              "add 1776411\t8421504\t",
+                                             "show",
                                              "status Status:",
                                              "pos 0",
                                              "repaint",
@@ -275,6 +277,10 @@ TEST(RunConversion, FullOutputAreaKeepsWhatItTook) {
     EXPECT_STREQ(e.what(), "Fehler bei Einfügen von RichEdit-Zeile");
   }
   EXPECT_EQ(view.lines.Text(), "1\t1\t\r\n1\t1\t\r\n1\t1");
+  // What the area took is shown before the cursor ends.
+  ASSERT_GE(view.log.size(), 2u);
+  EXPECT_EQ(view.log[view.log.size() - 2], "show");
+  EXPECT_EQ(view.log.back(), "idle");
   EXPECT_EQ(view.status, "Status: Umwandlung in Matrix");
   EXPECT_FALSE(view.saveEnabled);
   EXPECT_FALSE(view.busy);

@@ -82,6 +82,7 @@ struct TFileDialogLook {
   bool Seen = false;
   QStringList FileTypes;  // the entries of its file type list, as the user reads them
   QString NameShown;      // the name in its name field
+  bool Framed = false;    // its frame was known when it was looked at
   QPoint Position;
   QPoint Expected;
 };
@@ -94,9 +95,13 @@ TFileDialogLook LookAt(QFileDialog* dialog) {
     for (int i = 0; i < types->count(); ++i) look.FileTypes << types->itemText(i);
   if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
     look.NameShown = name->text();
-  look.Position = dialog->pos();
+  // Placed by the outer size, frame included (the offscreen platform draws a frame too).
+  look.Framed = QTest::qWaitFor(
+      [&] { return dialog->frameGeometry().topLeft() != dialog->geometry().topLeft(); });
+  look.Position = dialog->frameGeometry().topLeft();
   const QScreen* screen = QGuiApplication::primaryScreen();
-  look.Expected = DialogPosition(screen->geometry(), screen->availableGeometry(), dialog->size());
+  look.Expected = DialogPosition(screen->geometry(), screen->availableGeometry(),
+                                 dialog->frameGeometry().size());
   return look;
 }
 
@@ -207,6 +212,7 @@ class TestDialogs : public QObject {
     QCOMPARE(chosen, std::nullopt);
     QCOMPARE(look.FileTypes, QStringList{QStringLiteral("Bitmaps")});
     QCOMPARE(look.NameShown, QStringLiteral("last.bmp"));
+    QVERIFY(look.Framed);
     QCOMPARE(look.Position, look.Expected);
   }
 
@@ -228,6 +234,7 @@ class TestDialogs : public QObject {
     QCOMPARE(chosen, std::nullopt);
     QCOMPARE(look.FileTypes, QStringList{QStringLiteral("Text")});
     QCOMPARE(look.NameShown, QStringLiteral("matrix.txt"));
+    QVERIFY(look.Framed);
     QCOMPARE(look.Position, look.Expected);
   }
 
@@ -477,9 +484,11 @@ class TestDialogs : public QObject {
     QPoint expected;
     // WhenShown finds it as the active modal widget.
     const auto answerer = WhenShown<TFontDialog>([&](TFontDialog* dialog) {
-      position = dialog->pos();
+      QTRY_VERIFY(dialog->frameGeometry().topLeft() != dialog->geometry().topLeft());
+      position = dialog->frameGeometry().topLeft();
       const QScreen* screen = QGuiApplication::primaryScreen();
-      expected = DialogPosition(screen->geometry(), screen->availableGeometry(), dialog->size());
+      expected = DialogPosition(screen->geometry(), screen->availableGeometry(),
+                                dialog->frameGeometry().size());
       ColorBox(*dialog)->setCurrentIndex(12);
       auto* buttons = dialog->findChild<QDialogButtonBox*>();
       buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();

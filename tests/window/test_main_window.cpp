@@ -132,11 +132,15 @@ class TestMainWindow : public QObject {
   void TabBoxTogglesSeparator();
   void ArrowsStopAtTheirEnds();
   void ConvertsTheSample();
+  void RunEndsAfterTheMatrixShows();
+  void ProgressBarMovesDuringTheRun();
   void PictureWithoutPixels_data();
   void PictureWithoutPixels();
   void EmptyRasterGivesEmptyOutput();
   void SplitterClampsAndEscape();
   void AcceleratorsLeaveTheFocus();
+  void AltWithOtherLettersTypesNothing();
+  void EnterClicksTheFocusedButton();
   void ApplicationTitle_data();
   void ApplicationTitle();
 };
@@ -394,6 +398,14 @@ void TestMainWindow::LayoutFollowsResize() {
   TfrmMain& f = w.Form;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
+  // Centred by its outer size, frame included.
+  const QRect screen = f.screen()->geometry();
+  QTRY_VERIFY(f.frameGeometry().size() != f.size());
+  QTRY_COMPARE(f.frameGeometry().topLeft(),
+               TfrmMain::CenteredPosition(screen, f.frameGeometry().size()));
+  QCOMPARE(TfrmMain::CenteredPosition(QRect(0, 0, 1024, 768), QSize(509, 520)), QPoint(257, 124));
+  QCOMPARE(TfrmMain::CenteredPosition(QRect(0, 0, 400, 300), QSize(509, 520)), QPoint(0, 0));
+
   f.resize(700, 600);
   QTRY_COMPARE(f.pnlOption->geometry(), QRect(0, 417, 700, 183));
   QCOMPARE(f.pnlLeft->geometry(), QRect(0, 0, 249, 417));
@@ -570,6 +582,89 @@ void TestMainWindow::ConvertsTheSample() {
   QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
 }
 
+// The output area paints the new matrix while the run is still under way: busy cursor, matrix
+// status, save button as before. Only then does the run report its end.
+class TPaintWatch : public QObject {
+ public:
+  explicit TPaintWatch(TfrmMain& form) : form_(form) {
+    form.txtOut->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen_ && form_.txtOut->document()->blockCount() == 146) {
+      seen_ = true;
+      BusyWhenShown = QApplication::overrideCursor() != nullptr;
+      StatusWhenShown = form_.lblState->text();
+      SaveWhenShown = form_.btnSave->isEnabled();
+    }
+    return false;
+  }
+  bool Seen() const { return seen_; }
+  bool BusyWhenShown = false;
+  QString StatusWhenShown;
+  bool SaveWhenShown = true;
+
+ private:
+  TfrmMain& form_;
+  bool seen_ = false;
+};
+
+void TestMainWindow::RunEndsAfterTheMatrixShows() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  TPaintWatch watch(f);
+  f.btnConvert->click();
+  QVERIFY(watch.Seen());
+  QVERIFY(watch.BusyWhenShown);
+  QCOMPARE(watch.StatusWhenShown, QStringLiteral("Status: Umwandlung in Matrix"));
+  QVERIFY(!watch.SaveWhenShown);
+  // And then the end of the run.
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
+  QVERIFY(f.btnSave->isEnabled());
+}
+
+// The bar is painted during both passes, at positions that advance, not only at the run's
+// three explicit repaints (all at 0).
+void TestMainWindow::ProgressBarMovesDuringTheRun() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.imgIn->Picture().Assign(std::make_unique<TBitmap>(TBitmap::Create24(400, 1000)));
+  f.imgIn->PictureChanged();
+  f.RadioButton1->setChecked(true);
+  f.chkGray->setChecked(true);
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  struct TWatch : QObject {
+    QList<int> Gray;
+    QList<int> Matrix;
+    TfrmMain* Form = nullptr;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && QApplication::overrideCursor() != nullptr) {
+        const bool gray = Form->lblState->text().endsWith(QStringLiteral("Graustufen"));
+        (gray ? Gray : Matrix) << Form->pbState->Position();
+      }
+      return false;
+    }
+  } watch;
+  watch.Form = &f;
+  f.pbState->installEventFilter(&watch);
+  f.btnConvert->click();
+  // The matrix pass begins with its repaint at 0; a paint before it still shows the grey pass.
+  const qsizetype start = watch.Matrix.indexOf(0);
+  QVERIFY(start >= 0);
+  watch.Matrix.remove(0, start);
+  for (const QList<int>* pass : {&watch.Gray, &watch.Matrix}) {
+    QList<int> moving;
+    for (const int position : *pass)
+      if (position > 0) moving << position;
+    QVERIFY2(!moving.isEmpty(), "the bar did not move");
+    QVERIFY(std::is_sorted(moving.begin(), moving.end()));
+    QVERIFY(moving.last() <= 999);
+  }
+}
+
 void TestMainWindow::PictureWithoutPixels_data() {
   QTest::addColumn<bool>("gray");
   QTest::addColumn<QString>("status");
@@ -678,6 +773,66 @@ void TestMainWindow::AcceleratorsLeaveTheFocus() {
   QTest::keyClick(f.txtOut, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   QVERIFY(!f.btnSave->isEnabled());
+}
+
+// Alt with a letter that is no accelerator leaves every text as it was, in the output area and
+// in the separator edit alike; a plain letter is still typed, AltGr (no Alt) characters too.
+void TestMainWindow::AltWithOtherLettersTypesNothing() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  Activate(f);
+  f.CheckBox1->setChecked(false);
+  f.txtSep->clear();
+  for (QWidget* edit : {static_cast<QWidget*>(f.txtOut), static_cast<QWidget*>(f.txtSep)}) {
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    for (const char c : {'k', 't', 'x', '1'})
+      QTest::keyClick(edit, Qt::Key(QChar(c).toUpper().unicode()), Qt::AltModifier, c);
+    QTest::keyClick(edit, Qt::Key_A, Qt::NoModifier, 'a');
+    QTest::keyClick(edit, Qt::Key_At, Qt::GroupSwitchModifier, '@');
+  }
+  QCOMPARE(f.OutputText(), QStringLiteral("a@"));
+  QCOMPARE(f.txtSep->text(), QStringLiteral("a@"));
+  QCOMPARE(w.Dialogs.Beeps, 8);
+  QCOMPARE(w.Dialogs.OpenCalls + w.Dialogs.SaveCalls, 0);
+}
+
+// Enter on a focused push button clicks it, as Space does; elsewhere it clicks nothing.
+void TestMainWindow::EnterClicksTheFocusedButton() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  Activate(f);
+  f.btnSave->setEnabled(true);
+  QSignalSpy fontClicks(f.Button1, &QPushButton::clicked);
+  QSignalSpy convertClicks(f.btnConvert, &QPushButton::clicked);
+  const struct {
+    QPushButton* button;
+    Qt::Key key;
+  } presses[] = {{f.btnLoad, Qt::Key_Return},    {f.btnLoad, Qt::Key_Space},
+                 {f.btnSave, Qt::Key_Enter},     {f.btnSave, Qt::Key_Space},
+                 {f.Button1, Qt::Key_Return},    {f.Button1, Qt::Key_Space},
+                 {f.btnConvert, Qt::Key_Return}, {f.btnConvert, Qt::Key_Space}};
+  for (const auto& press : presses) {
+    press.button->setFocus();
+    QTRY_VERIFY(press.button->hasFocus());
+    QTest::keyClick(press.button, press.key);
+  }
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
+  QCOMPARE(w.Dialogs.SaveCalls, 2);
+  QCOMPARE(fontClicks.count(), 2);
+  QCOMPARE(convertClicks.count(), 2);
+  QVERIFY(f.OutputText().startsWith(QStringLiteral("255\t")));
+
+  // No default button: Enter in the output area breaks the line, on a check box it does nothing.
+  f.txtOut->clear();
+  f.txtOut->setFocus();
+  QTest::keyClick(f.txtOut, Qt::Key_Return);
+  QCOMPARE(f.OutputText(), QStringLiteral("\n"));
+  f.chkGray->setFocus();
+  QTest::keyClick(f.chkGray, Qt::Key_Return);
+  QVERIFY(!f.chkGray->isChecked());
+  QCOMPARE(convertClicks.count(), 2);
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
 }
 
 void TestMainWindow::ApplicationTitle_data() {
