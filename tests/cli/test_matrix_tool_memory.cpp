@@ -104,7 +104,7 @@ class TWideRaster : public TPictureRaster {
  public:
   int Width() const override { return 1 << 24; }
   int Height() const override { return 1; }
-  TColor GetPixel(int x, int) override { return (x & 1) != 0 ? 16777215 : 0; }
+  TColor GetPixel(int x, int) const override { return (x & 1) != 0 ? 16777215 : 0; }
   void SetPixel(int, int, TColor) override {}
 };
 

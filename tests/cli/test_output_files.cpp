@@ -62,7 +62,7 @@ class TFailingRaster : public TPictureRaster {
   explicit TFailingRaster(int failRow) : failRow_(failRow) {}
   int Width() const override { return 300000; }
   int Height() const override { return 3; }
-  TColor GetPixel(int, int y) override {
+  TColor GetPixel(int, int y) const override {
     if (y == failRow_) throw EInvalidOperation(kMsgNotABitmap);
     return 16777215;
   }

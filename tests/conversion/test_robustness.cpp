@@ -46,7 +46,6 @@ TEST_F(Robustness, BitFlippedCopiesLoadOrFailCleanly) {
         const std::size_t at = copy % 2 ? front(random) : byte(random);
         bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
       }
-      SetBitmapPixelLimit(0);
       test::LoadEveryWay(bytes);
     }
   }
