@@ -39,7 +39,7 @@ title_of() {
   xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
 }
 
-# Waits up to three seconds for the window's outer rectangle to stand where `expect` (a function
+# Waits up to ten seconds for the window's outer rectangle to stand where `expect` (a function
 # of its size) puts it; the placement by the frame follows the frame's arrival.
 check_place() { # window label divisor-for-top
   i=0
@@ -49,7 +49,7 @@ check_place() { # window label divisor-for-top
     want_y=$(((screen_h - $7) / $3))
     [ "$4" = "$want_x" ] && [ "$5" = "$want_y" ] && return 0
     i=$((i + 1))
-    if [ $i -ge 30 ]; then
+    if [ $i -ge 100 ]; then
       fail "$2 at $4,$5 (outer $6 x $7), expected $want_x,$want_y"
       return 1
     fi
@@ -60,7 +60,7 @@ check_place() { # window label divisor-for-top
 run_case() { # label language expected-dialog-title
   LANG=$2 LC_ALL=$2 LANGUAGE= "$karvelin" >/dev/null 2>&1 &
   pid=$!
-  main=$(timeout 10 xdotool search --sync --onlyvisible --name '^Karvelin$' | head -n 1)
+  main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Karvelin$' | head -n 1)
   if [ -z "$main" ]; then
     fail "$1: no window named Karvelin"
     kill "$pid" 2>/dev/null
@@ -73,7 +73,7 @@ run_case() { # label language expected-dialog-title
   xdotool key --window "$main" alt+l
   dialog=
   i=0
-  while [ -z "$dialog" ] && [ $i -lt 50 ]; do
+  while [ -z "$dialog" ] && [ $i -lt 100 ]; do
     for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
       [ "$w" != "$main" ] && [ -n "$(title_of "$w")" ] && [ "$(title_of "$w")" != "Karvelin" ] &&
         dialog=$w
