@@ -8,9 +8,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   util-linux
 )
-if [ "${1:-}" = "--with-tools" ]; then
-  packages+=(clang libclang-rt-14-dev xvfb xauth imagemagick netpbm python3-numpy python3-pil)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-tools)
+      packages+=(clang libclang-rt-14-dev xvfb xauth imagemagick netpbm python3-numpy python3-pil) ;;
+    --with-cross)  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu
+      packages+=(g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "pixel_form.h"
+#include "support/x87.h"
 
 namespace karvelin {
 namespace {
@@ -140,8 +141,6 @@ TEST(ExtendedTest, ConversionToDouble) {
   EXPECT_EQ(ExtendedToDouble(ExtendedPowerOfTen(22)), 1e22);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-
 long double ToLongDouble(const TExtended& x) {
   const TBytes bytes = ExtendedToBytes(x);
   long double value = 0;
@@ -151,6 +150,7 @@ long double ToLongDouble(const TExtended& x) {
 
 // The x87 unit itself, at its default 64-bit precision with rounding to nearest, decides.
 TEST(ExtendedTest, AgreesWithTheX87Unit) {
+  if (!test::X87HasExtendedPrecision()) GTEST_SKIP() << test::kNoX87Reference;
   std::mt19937_64 random(20240611);
   const std::uint64_t specials[] = {kTop,
                                     kTop + 1,
@@ -186,8 +186,6 @@ TEST(ExtendedTest, AgreesWithTheX87Unit) {
     ASSERT_EQ(ExtendedRoundToInt(near), std::llrint(ToLongDouble(near))) << near.Significand;
   }
 }
-
-#endif
 
 }  // namespace
 }  // namespace karvelin

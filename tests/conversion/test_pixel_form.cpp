@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/x87.h"
+
 #if !defined(_WIN32)
 #include <locale.h>
 #endif
@@ -332,8 +334,6 @@ TEST(DecimalSeparatorTest, SymbolOutsideTheCodePage) {
 
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-
 std::array<std::uint8_t, 10> BytesOf(long double value) {
   std::array<std::uint8_t, 10> bytes;
   std::memcpy(bytes.data(), &value, bytes.size());
@@ -383,6 +383,7 @@ std::string ReferenceGeneralText(long double x, char separator) {
 }
 
 TEST_F(PixelFormTest, AgreesWithTheX87UnitForAMillionPixels) {
+  if (!test::X87HasExtendedPrecision()) GTEST_SKIP() << test::kNoX87Reference;
   const long double normScale = 1.0L / 16777216 + 1.0L / 281474976710656.0L +
                                 1.0L / 4722366482869645213696.0L;  // 2^-24 + 2^-48 + 2^-72, exact
   ASSERT_EQ(BytesOf(normScale), ExtendedToBytes(NormScale));
@@ -430,8 +431,6 @@ TEST_F(PixelFormTest, AgreesWithTheX87UnitForAMillionPixels) {
   }
   RecordProperty("pairs", static_cast<int>(pairs.size()));
 }
-
-#endif
 
 }  // namespace
 }  // namespace karvelin
