@@ -12,6 +12,7 @@
 #include "bmp_reader.h"
 #include "byte_reader.h"
 #include "errors.h"
+#include "native_path.h"
 
 namespace karvelin {
 namespace {
@@ -58,7 +59,7 @@ std::unique_ptr<TGraphic> ReadGraphic(TKind kind, std::span<const std::uint8_t> 
 // Reads the whole file. Linux offers no exclusive open, so another program may write to the file
 // while it is read; the size is taken once and a file that shrinks meanwhile is a short read.
 TByteBuffer ReadWholeFile(const std::string& fileName) {
-  const std::filesystem::path path(fileName);
+  const std::filesystem::path path = NativePath(fileName);
   std::error_code error;
   // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
   if (!std::filesystem::is_regular_file(path, error))

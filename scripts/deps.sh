@@ -20,17 +20,21 @@ packages=(
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
   dpkg-dev file lintian
 )
-case "${1:-}" in
-  "") ;;
-  --with-tools)
-    packages+=(clang libclang-rt-14-dev imagemagick netpbm python3 python3-numpy python3-pil time
-      librsvg2-bin)
-    ;;
-  *)
-    echo "usage: scripts/deps.sh [--with-tools]" >&2
-    exit 2
-    ;;
-esac
+for option in "$@"; do
+  case "$option" in
+    --with-tools)
+      packages+=(clang libclang-rt-14-dev imagemagick netpbm python3 python3-numpy python3-pil time
+        librsvg2-bin)
+      ;;
+    --with-cross)  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu
+      packages+=(g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest)
+      ;;
+    *)
+      echo "usage: scripts/deps.sh [--with-tools] [--with-cross]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

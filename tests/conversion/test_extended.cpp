@@ -10,6 +10,7 @@
 
 #include "extended_kernel.h"
 #include "pixel_form.h"
+#include "support/x87.h"
 
 namespace karvelin {
 namespace {
@@ -158,8 +159,6 @@ TEST(ExtendedTest, NativeAndPortableWideProductsAgree) {
             (kernel::TWide{0xFFFFFFFFFFFFFFFE, 1}));
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-
 long double ToLongDouble(const TExtended& x) {
   const TBytes bytes = ExtendedToBytes(x);
   long double value = 0;
@@ -169,6 +168,7 @@ long double ToLongDouble(const TExtended& x) {
 
 // The x87 unit itself, at its default 64-bit precision with rounding to nearest, decides.
 TEST(ExtendedTest, AgreesWithTheX87Unit) {
+  if (!test::X87HasExtendedPrecision()) GTEST_SKIP() << test::kNoX87Reference;
   std::mt19937_64 random(20240611);
   const std::uint64_t specials[] = {kTop,
                                     kTop + 1,
@@ -204,8 +204,6 @@ TEST(ExtendedTest, AgreesWithTheX87Unit) {
     ASSERT_EQ(ExtendedRoundToInt(near), std::llrint(ToLongDouble(near))) << near.Significand;
   }
 }
-
-#endif
 
 }  // namespace
 }  // namespace karvelin

@@ -17,6 +17,7 @@
 #endif
 
 #include "support/general_text_reference.h"
+#include "support/x87.h"
 
 namespace karvelin {
 namespace {
@@ -156,6 +157,7 @@ TEST_F(NumberTextTest, GeneralTextOfExtremeExponents) {
 // significands of all shapes: random, runs of ones, and just beside the powers of ten, where
 // the 18-digit intermediate reaches 10^18 or the 15 digits carry.
 TEST_F(NumberTextTest, AgreesWithTheX87Unit) {
+  if (!test::X87HasExtendedPrecision()) GTEST_SKIP() << test::kNoX87Reference;
   std::mt19937_64 random(150815);
   int compared = 0;
   for (int i = 0; i < 300000; ++i) {

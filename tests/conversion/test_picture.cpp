@@ -11,6 +11,7 @@
 
 #include "bitmap.h"
 #include "errors.h"
+#include "native_path.h"
 #include "picture.h"
 #include "support/bmp_builder.h"
 
@@ -43,7 +44,7 @@ class PictureFiles : public ::testing::Test {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+    return Utf8Name(path);
   }
 
   fs::path dir_;
@@ -90,10 +91,10 @@ TEST_F(PictureFiles, FilesThatCannotBeOpenedNameTheFile) {
   for (const fs::path& path : {dir_ / "missing.bmp", dir_ / "folder.bmp"}) {
     TPicture picture;
     try {
-      picture.LoadFromFile(path.string());
+      picture.LoadFromFile(Utf8Name(path));
       ADD_FAILURE() << path << " loaded";
     } catch (const EFOpenError& e) {
-      EXPECT_EQ(e.what(), "Datei " + path.string() + " kann nicht ge\u00F6ffnet werden");
+      EXPECT_EQ(e.what(), "Datei " + Utf8Name(path) + " kann nicht ge\u00F6ffnet werden");
     }
   }
 }
@@ -107,10 +108,10 @@ TEST_F(PictureFiles, FileLargerThanAnyPictureIsRefusedUnread) {
   }
   TPicture picture;
   try {
-    picture.LoadFromFile(path.string());
+    picture.LoadFromFile(Utf8Name(path));
     ADD_FAILURE() << "loaded";
   } catch (const EOutOfMemory& e) {
-    EXPECT_EQ(e.what(), "Datei " + path.string() + " ist zu gro\u00DF");
+    EXPECT_EQ(e.what(), "Datei " + Utf8Name(path) + " ist zu gro\u00DF");
   }
 }
 
@@ -130,9 +131,9 @@ TEST_F(PictureFiles, AFailedLoadKeepsThePreviousGraphic) {
   notBmp[0] = 'X';
   auto cutTable = TwoByTwo();
   cutTable.resize(20);
-  const std::vector<std::string> bad = {Write("bad.bmp", notBmp), Write("cut.bmp", cutTable),
-                                        Write("bmp.ico", TwoByTwo()), dir_ / "missing.bmp",
-                                        Write("bad.txt", TwoByTwo())};
+  const std::vector<std::string> bad = {
+      Write("bad.bmp", notBmp), Write("cut.bmp", cutTable), Write("bmp.ico", TwoByTwo()),
+      Utf8Name(dir_ / "missing.bmp"), Write("bad.txt", TwoByTwo())};
   for (const std::string& name : bad) {
     EXPECT_THROW(picture.LoadFromFile(name), Exception) << name;
     EXPECT_EQ(picture.Graphic(), before) << name;

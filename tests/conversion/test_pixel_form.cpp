@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/general_text_reference.h"
+#include "support/x87.h"
 
 namespace karvelin {
 namespace {
@@ -330,6 +331,7 @@ std::array<std::uint8_t, 10> BytesOf(long double value) {
 }
 
 TEST_F(PixelFormTest, AgreesWithTheX87UnitForAMillionPixels) {
+  if (!test::X87HasExtendedPrecision()) GTEST_SKIP() << test::kNoX87Reference;
   const long double normScale = 1.0L / 16777216 + 1.0L / 281474976710656.0L +
                                 1.0L / 4722366482869645213696.0L;  // 2^-24 + 2^-48 + 2^-72, exact
   ASSERT_EQ(BytesOf(normScale), ExtendedToBytes(NormScale));

@@ -1,0 +1,19 @@
+#pragma once
+
+// The one conversion between the program's file names, which are UTF-8 everywhere, and the
+// system's paths: bytes as they stand on POSIX systems, UTF-16 on Windows. One unit per
+// platform (native_path_posix.cpp, native_path_windows.cpp; CMake picks one).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace karvelin {
+
+// The path a UTF-8 file name stands for.
+std::filesystem::path NativePath(std::string_view utf8Name);
+
+// A path's file name as UTF-8, for messages and for building further names.
+std::string Utf8Name(const std::filesystem::path& path);
+
+}  // namespace karvelin
