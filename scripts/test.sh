@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a normal build (benchmarks included, so that
-# they keep compiling), once more under AddressSanitizer and UndefinedBehaviorSanitizer; then
-# builds the Debian package, installs it and runs it (scripts/package-test.sh).
+# they keep compiling); then builds the Debian package, installs it and runs it
+# (scripts/package-test.sh); last the tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, so that the run ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -12,12 +13,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== the Debian package =="
+scripts/package-test.sh
+
 echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_SANITIZE=ON -DKARVELIN_WERROR=ON \
   -DKARVELIN_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-echo "== the Debian package =="
-scripts/package-test.sh
