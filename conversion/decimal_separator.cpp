@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cp1252.h"
-#include "pixel_form.h"
+#include "number_text.h"
 
 namespace karvelin {
 namespace {

@@ -1,156 +1,48 @@
-// karvelin-matrix end to end: the bytes it writes, how it replaces files, its exit statuses.
+// karvelin-matrix end to end: the bytes it writes, its messages in both languages, its exit
+// statuses and the command line.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "errors.h"
 #include "matrix_tool.h"
 #include "support/bmp_builder.h"
+#include "tool_runner.h"
 
 namespace karvelin {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace karvelin::test;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::set<std::string> Listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
-void PutLe(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A bottom-up 24-bit BMP; `pixels` are TColor values (0x00BBGGRR), top row first.
-std::string Bmp24(int width, int height, const std::vector<std::uint32_t>& pixels) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  std::string bmp = "BM";
-  PutLe(bmp, 54 + stride * height, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 54, 4);
-  PutLe(bmp, 40, 4);
-  PutLe(bmp, width, 4);
-  PutLe(bmp, height, 4);
-  PutLe(bmp, 1, 2);
-  PutLe(bmp, 24, 2);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, stride * height, 4);
-  PutLe(bmp, 2835, 4);
-  PutLe(bmp, 2835, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 0, 4);
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = pixels[y * width + x];
-      bmp.push_back(static_cast<char>((c >> 16) & 0xFF));
-      bmp.push_back(static_cast<char>((c >> 8) & 0xFF));
-      bmp.push_back(static_cast<char>(c & 0xFF));
-    }
-    bmp.append(stride - width * 3, '\0');
-  }
-  return bmp;
-}
-
-// A placeable Windows metafile holding only its header and the end record: loads, has no pixels.
-std::string PlaceableWmf() {
-  std::string wmf;
-  PutLe(wmf, 0x9AC6CDD7, 4);
-  PutLe(wmf, 0, 2);                                 // handle
-  for (int v : {0, 0, 100, 100}) PutLe(wmf, v, 2);  // bounding box
-  PutLe(wmf, 1440, 2);                              // units per inch
-  PutLe(wmf, 0, 4);                                 // reserved
-  std::uint16_t checksum = 0;
-  for (int i = 0; i < 20; i += 2) {
-    checksum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(wmf[i]) |
-                                           static_cast<unsigned char>(wmf[i + 1]) << 8);
-  }
-  PutLe(wmf, checksum, 2);
-  for (std::uint32_t v : {1u, 9u, 0x300u}) PutLe(wmf, v, 2);  // type, header words, version
-  PutLe(wmf, 12, 4);                                          // size in words
-  PutLe(wmf, 0, 2);                                           // objects
-  PutLe(wmf, 3, 4);                                           // largest record
-  PutLe(wmf, 0, 2);                                           // parameters
-  PutLe(wmf, 3, 4);                                           // end record: 3 words,
-  PutLe(wmf, 0, 2);                                           // function 0
-  return wmf;
-}
+constexpr const char* kGerman = "de_DE.UTF-8";
+constexpr const char* kSixPixelsWinRgb = "0\t1\t16711680\t\r\n1193046\t8421504\t16777215\t\r\n";
 
 // Six pixels whose texts are hand-checked: black, red 1, pure blue, hexadecimal 123456,
 // grey 128 and white.
-const std::string& SixPixels() {
-  static const std::string bmp = Bmp24(3, 2, {0, 1, 16711680, 1193046, 8421504, 16777215});
-  return bmp;
+std::string SixPixels() {
+  TBmpLayout layout;
+  layout.Width = 3;
+  layout.Height = 2;
+  layout.Pixels = {0, 1, 16711680, 1193046, 8421504, 16777215};
+  return AsString(BuildBmp(layout));
 }
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs the built tool in `cwd` under LC_ALL=C; standard output goes to `stdoutPath` when given.
-TRun RunTool(const fs::path& cwd, const std::vector<std::string>& args,
-             const std::string& stdoutPath = "") {
-  const fs::path outFile = cwd / ".run.out";
-  const fs::path errFile = cwd / ".run.err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    const std::string out = stdoutPath.empty() ? outFile.string() : stdoutPath;
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
-    ::setenv("LC_ALL", "C", 1);
-    std::vector<char*> argv{const_cast<char*>(KARVELIN_MATRIX_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KARVELIN_MATRIX_EXE, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  TRun run;
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = stdoutPath.empty() ? ReadFile(outFile) : "";
-  run.Err = ReadFile(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
-  return run;
+std::string OnePixel(std::uint32_t color) {
+  TBmpLayout layout;
+  layout.Pixels = {color};
+  return AsString(BuildBmp(layout));
 }
 
-class MatrixToolTest : public testing::Test {
+class MatrixToolTest : public TToolFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "karvelin-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TToolFolder::SetUp();
     WriteFile(dir_ / "pic.bmp", SixPixels());
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
 };
 
 TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
@@ -161,8 +53,9 @@ TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
   const struct {
     std::vector<std::string> args;
     std::string expected;
+    std::string picture = "pic.bmp";
   } cases[] = {
-      {{"--form", "winrgb"}, "0\t1\t16711680\t\r\n1193046\t8421504\t16777215\t\r\n"},
+      {{"--form", "winrgb"}, kSixPixelsWinRgb},
       {{"--form", "hex"}, "#000000\t#010000\t#0000FF\t\r\n#563412\t#808080\t#FFFFFF\t\r\n"},
       {{}, "0\t0\t254\t\r\n18\t128\t255\t\r\n"},
       {{"--fraction", "--decimal-separator", ","},
@@ -182,95 +75,107 @@ TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
       {{"--form", "winrgb", "--separator", ae10Utf8},
        "0" + ae10 + "1" + ae10 + "16711680" + ae10 + "\r\n1193046" + ae10 + "8421504" + ae10 +
            "16777215" + ae10 + "\r\n"},
+      // The last of a repeated option counts; a value may begin with "-".
+      {{"--range", "3", "--range=100", "--separator", "-"}, "0-0-100-\r\n7-50-100-\r\n"},
+      {{"--form", "hex", "--form=winrgb", "-o", "a.txt", "-o-"}, kSixPixelsWinRgb},
+      {{"--form", "winrgb", "--"}, kSixPixelsWinRgb, "-"},  // "-" after "--": standard input
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
-    args.push_back("pic.bmp");
-    const TRun run = RunTool(dir_, args);
+    args.push_back(c.picture);
+    TRunOptions options;
+    options.StdinPath = (dir_ / "pic.bmp").string();
+    const TRun run = RunTool(dir_, args, options);
     SCOPED_TRACE(testing::PrintToString(c.args));
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Out, c.expected);
   }
+  EXPECT_EQ(Listing(dir_), (std::set<std::string>{"pic.bmp"}));
 }
 
-TEST_F(MatrixToolTest, FileOutputReplacesALongerFileCompletely) {
-  WriteFile(dir_ / "out.txt", std::string(5000, 'x'));
-  const TRun run = RunTool(dir_, {"--form", "winrgb", "-o", "out.txt", "pic.bmp"});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadFile(dir_ / "out.txt"), "0\t1\t16711680\t\r\n1193046\t8421504\t16777215\t\r\n");
-  EXPECT_EQ(Listing(dir_), (std::set<std::string>{"out.txt", "pic.bmp"}));
-}
-
-// A raster whose row `failRow` cannot be read, so the failure comes after earlier rows have
-// already reached the temporary file (each row is larger than the write buffer).
-class TFailingRaster : public TPictureRaster {
- public:
-  explicit TFailingRaster(int failRow) : failRow_(failRow) {}
-  int Width() const override { return 300000; }
-  int Height() const override { return 3; }
-  TColor GetPixel(int, int y) const override {
-    if (y == failRow_) throw EInvalidOperation(kMsgNotABitmap);
-    return 16777215;
+TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
+  WriteFile(dir_ / "png.bmp", "\x89PNG\r\n\x1A\n rest of a PNG file");
+  WriteFile(dir_ / "icon.ico",
+            AsString(BuildIco({{32, 32, 32, BuildIconImage(1, 1, {0}, false)}})));
+  WriteFile(dir_ / "meta.wmf", AsString(BuildPlaceableWmf({0, 0, 100, 100}, 1440)));
+  WriteFile(dir_ / "text.bmp", "just text");
+  const struct {
+    const char* input;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"pic.bmp", 0, kSixPixelsWinRgb, ""},
+      {"png.bmp", 1, "", "standard input: is not a BMP file (PNG)\n"},
+      {"icon.ico", 1, "",
+       "standard input: is an icon and has no pixels to convert (a picture can only be changed "
+       "if it holds a bitmap)\n"},
+      {"meta.wmf", 1, "",
+       "standard input: is a metafile and has no pixels to convert (a picture can only be "
+       "changed if it holds a bitmap)\n"},
+      {"text.bmp", 1, "", "standard input: is neither a BMP file nor an icon nor a metafile\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TRunOptions options;
+    options.StdinPath = (dir_ / c.input).string();
+    const TRun run = RunTool(dir_, {"--form", "winrgb", "-"}, options);
+    EXPECT_EQ(run.Status, c.status);
+    EXPECT_EQ(run.Out, c.out);
+    EXPECT_EQ(run.Err, c.err);
   }
-  void SetPixel(int, int, TColor) override {}
-
- private:
-  int failRow_;
-};
-
-TEST_F(MatrixToolTest, FailureMidWayKeepsTheOldFileAndLeavesNoTemporary) {
-  const std::string old = "old contents\r\n";
-  WriteFile(dir_ / "out.txt", old);
-  TFailingRaster raster(1);
-  TConvertOptions options;
-  options.Form = pfHtmlHex;
-  TProgressDisplay progress(2, "x", false);
-  EXPECT_THROW(WriteMatrixFile(raster, options, (dir_ / "out.txt").string(), progress),
-               EInvalidOperation);
-  EXPECT_EQ(ReadFile(dir_ / "out.txt"), old);
-  EXPECT_EQ(Listing(dir_), (std::set<std::string>{"out.txt", "pic.bmp"}));
-
-  // The same raster without the fault writes all three rows of 2.4 MB each.
-  TFailingRaster sound(-1);
-  WriteMatrixFile(sound, options, (dir_ / "new.txt").string(), progress);
-  EXPECT_EQ(fs::file_size(dir_ / "new.txt"), 3u * (300000u * 8u + 2u));
 }
 
 TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
+  KARVELIN_REQUIRE_GERMAN_LOCALE();
   WriteFile(dir_ / "bad.bmp", "GIF89a, not a bitmap at all");
-  WriteFile(dir_ / "meta.wmf", PlaceableWmf());
-  WriteFile(dir_ / "grey.bmp", Bmp24(1, 1, {8421504}));
+  WriteFile(dir_ / "meta.wmf", AsString(BuildPlaceableWmf({0, 0, 100, 100}, 1440)));
+  WriteFile(dir_ / "grey.bmp", OnePixel(8421504));
   fs::create_directory(dir_ / "out");
   WriteFile(dir_ / "out" / "meta.txt", "keep\r\n");
-  const TRun run = RunTool(dir_, {"--form", "winrgb", "--output-dir", "out", "pic.bmp", "bad.bmp",
-                                  "meta.wmf", "missing.bmp", "grey.bmp"});
+  TRunOptions german;
+  german.Locale = kGerman;
+  const TRun run = RunTool(dir_,
+                           {"--form", "winrgb", "--output-dir", "out", "pic.bmp", "bad.bmp",
+                            "meta.wmf", "missing.bmp", "grey.bmp"},
+                           german);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err,
-            "bad.bmp: Bitmap ist ungültig\n"
-            "meta.wmf: Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält\n"
-            "missing.bmp: Datei missing.bmp kann nicht geöffnet werden\n");
-  EXPECT_EQ(ReadFile(dir_ / "out" / "pic.txt"),
-            "0\t1\t16711680\t\r\n1193046\t8421504\t16777215\t\r\n");
+            "bad.bmp: ist keine BMP-Datei (GIF)\n"
+            "meta.wmf: ist eine Metadatei und hat keine Pixel zum Umwandeln (Ein Bild kann nur "
+            "geändert werden, wenn es ein Bitmap enthält)\n"
+            "missing.bmp: Datei missing.bmp kann nicht geöffnet werden: Datei oder Verzeichnis "
+            "nicht gefunden\n"
+            "karvelin-matrix: 3 von 5 Bildern fehlgeschlagen\n");
+  EXPECT_EQ(ReadFile(dir_ / "out" / "pic.txt"), kSixPixelsWinRgb);
   EXPECT_EQ(ReadFile(dir_ / "out" / "grey.txt"), "8421504\t\r\n");
-  // The metafile failed after its temporary was made: the old file stays, the temporary goes.
+  // The metafile failed before any output was opened: the old file stays, nothing is left.
   EXPECT_EQ(ReadFile(dir_ / "out" / "meta.txt"), "keep\r\n");
   EXPECT_EQ(Listing(dir_ / "out"), (std::set<std::string>{"grey.txt", "meta.txt", "pic.txt"}));
+
+  // The same in English, with the window's texts translated too.
+  const TRun english = RunTool(dir_, {"--output-dir", "out", "bad.bmp", "a\nb.bmp"});
+  EXPECT_EQ(english.Status, 1);
+  EXPECT_EQ(english.Err,
+            "bad.bmp: is not a BMP file (GIF)\n"
+            "a\\nb.bmp: cannot open file a\\nb.bmp: No such file or directory\n"
+            "karvelin-matrix: 2 of 2 pictures failed\n");
 }
 
-// A metafile of 0 x 0 pixels has no pixels to walk, yet it is no bitmap: the run fails.
+// A metafile of 0 x 0 pixels has no pixels to walk, yet it is no bitmap: the run fails, and
+// the output file it was to replace stays as it was.
 TEST_F(MatrixToolTest, EmptyMetafileFailsAndKeepsTheOutputFile) {
-  const auto wmf = test::BuildPlaceableWmf({7, 7, 7, 7}, 1440);
-  WriteFile(dir_ / "empty.wmf", std::string(wmf.begin(), wmf.end()));
+  WriteFile(dir_ / "empty.wmf", AsString(BuildPlaceableWmf({7, 7, 7, 7}, 1440)));
   WriteFile(dir_ / "out.txt", "keep\r\n");
   const TRun run = RunTool(dir_, {"-o", "out.txt", "empty.wmf"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
-            "empty.wmf: Ein Bild kann nur ge\u00E4ndert werden, wenn es ein Bitmap enth\u00E4lt\n");
+            "empty.wmf: is a metafile and has no pixels to convert (a picture can only be "
+            "changed if it holds a bitmap)\n");
   EXPECT_EQ(ReadFile(dir_ / "out.txt"), "keep\r\n");
+  EXPECT_EQ(Listing(dir_), (std::set<std::string>{"empty.wmf", "out.txt", "pic.bmp"}));
 }
 
 TEST_F(MatrixToolTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
@@ -280,26 +185,40 @@ TEST_F(MatrixToolTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
     std::vector<std::string> args;
     std::string stdoutPath;
     std::string err;
+    std::string locale = "C";
   } cases[] = {
       {{"pic.bmp"},
        "/dev/full",
-       "pic.bmp: Fehler beim Schreiben in die Standardausgabe: No space left on device\n"},
+       "pic.bmp: error writing to standard output: No space left on device\n"},
       {{"-o", "/dev/full", "pic.bmp"},
        "",
-       "pic.bmp: Fehler beim Schreiben in /dev/full: No space left on device\n"},
+       "pic.bmp: error writing to /dev/full: No space left on device\n"},
       {{"-o", "plain/x.txt", "pic.bmp"},
        "",
-       "pic.bmp: Datei plain/x.txt kann nicht erstellt werden: Not a directory\n"},
-      {{"-o", "folder", "pic.bmp"},
-       "",
-       "pic.bmp: Datei folder kann nicht erstellt werden: Is a directory\n"},
+       "pic.bmp: cannot create file plain/x.txt: Not a directory\n"},
+      {{"-o", "folder", "pic.bmp"}, "", "pic.bmp: cannot create file folder: Is a directory\n"},
       {{"--output-dir", "nowhere", "pic.bmp"},
        "",
-       "pic.bmp: Datei nowhere/pic.txt kann nicht erstellt werden: No such file or directory\n"},
+       "pic.bmp: cannot create file nowhere/pic.txt: No such file or directory\n"},
+      // The reason speaks the language of the message.
+      {{"-o", "/dev/full", "pic.bmp"},
+       "",
+       "pic.bmp: Fehler beim Schreiben in /dev/full: Auf dem Gerät ist kein Speicherplatz mehr "
+       "verfügbar\n",
+       kGerman},
+      {{"pic.bmp"},
+       "/dev/full",
+       "pic.bmp: Fehler beim Schreiben in die Standardausgabe: Auf dem Gerät ist kein "
+       "Speicherplatz mehr verfügbar\n",
+       kGerman},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const TRun run = RunTool(dir_, c.args, c.stdoutPath);
+    if (c.locale != "C" && LocaleDir().empty()) continue;
+    TRunOptions options;
+    options.StdoutPath = c.stdoutPath;
+    options.Locale = c.locale;
+    const TRun run = RunTool(dir_, c.args, options);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, c.err);
   }
@@ -309,6 +228,7 @@ TEST_F(MatrixToolTest, WriteFailuresAreReportedAndLeaveNothingBehind) {
 }
 
 TEST_F(MatrixToolTest, UsageErrorsExitTwoAndWriteNothing) {
+  KARVELIN_REQUIRE_GERMAN_LOCALE();
   const struct {
     std::vector<std::string> args;
     std::string message;  // the first line on standard error, after "karvelin-matrix: "
@@ -336,25 +256,84 @@ TEST_F(MatrixToolTest, UsageErrorsExitTwoAndWriteNothing) {
       {{"--form", "rgb", "pic.bmp"},
        "Unbekannte Zahlenform „rgb“ (erlaubt: winrgb, hex, normalized)"},
       {{"--bogus", "pic.bmp"}, "Unbekannte Option: --bogus"},
+      {{"-qx", "pic.bmp"}, "Unbekannte Option: -x"},
       {{"pic.bmp", "--range"}, "Option --range: Wert fehlt"},
-      {{"--range", "3", "--range", "4", "pic.bmp"},
-       "Option --range darf nur einmal angegeben werden"},
+      {{"--gray=yes", "pic.bmp"}, "Option --gray nimmt keinen Wert"},
       {{"--output-dir", "out", "pic.bmp", "sub/pic.bmp"},
        "Die Bilder „pic.bmp“ und „sub/pic.bmp“ ergäben beide „out/pic.txt“"},
+      {{"-", "-"}, "Die Standardeingabe kann nur einmal gelesen werden"},
+      // A picture named in a message cannot start a line of its own.
+      {{"--output-dir", "out", "a\nb.bmp", "a\nb.png"},
+       "Die Bilder „a\\nb.bmp“ und „a\\nb.png“ ergäben beide „out/a\\nb.txt“"},
   };
+  TRunOptions german;
+  german.Locale = kGerman;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const TRun run = RunTool(dir_, c.args);
+    const TRun run = RunTool(dir_, c.args, german);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "karvelin-matrix: " + c.message + "\nHilfe: karvelin-matrix --help\n");
   }
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"pic.bmp"}));
 
-  const TRun help = RunTool(dir_, {"--help"});
+  const TRun english = RunTool(dir_, {"pic.bmp", "--range"});
+  EXPECT_EQ(english.Status, 2);
+  EXPECT_EQ(english.Err,
+            "karvelin-matrix: option --range: value missing\n"
+            "Try 'karvelin-matrix --help' for more information.\n");
+}
+
+TEST_F(MatrixToolTest, HelpAndVersionInBothLanguages) {
+  KARVELIN_REQUIRE_GERMAN_LOCALE();
+  TRunOptions german;
+  german.Locale = kGerman;
+  const TRun help = RunTool(dir_, {"--range", "0", "--help"}, german);
   EXPECT_EQ(help.Status, 0);
-  EXPECT_EQ(help.Out.rfind("Aufruf: karvelin-matrix [Optionen] BILD...\n", 0), 0u);
+  EXPECT_EQ(help.Out.rfind("Aufruf: karvelin-matrix [OPTION]... BILD...\n", 0), 0u);
+  EXPECT_NE(help.Out.find("\nOptionen:\n"), std::string::npos);
+  EXPECT_NE(help.Out.find("\nExit-Status:\n"), std::string::npos);
   EXPECT_EQ(help.Err, "");
+
+  const TRun english = RunTool(dir_, {"-h"});
+  EXPECT_EQ(english.Status, 0);
+  EXPECT_EQ(english.Out.rfind("Usage: karvelin-matrix [OPTION]... PICTURE...\n", 0), 0u);
+  EXPECT_NE(english.Out.find("\nOptions:\n"), std::string::npos);
+  EXPECT_NE(english.Out.find("\nExit status:\n"), std::string::npos);
+
+  // Under an ISO-8859-1 locale the help is in that encoding: "Ländereinstellungen".
+  german.Locale = "de_DE.ISO-8859-1";
+  const TRun latin1 = RunTool(dir_, {"--help"}, german);
+  EXPECT_NE(latin1.Out.find("L\xE4ndereinstellungen"), std::string::npos);
+
+  const TRun version = RunTool(dir_, {"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_TRUE(version.Out.starts_with("karvelin-matrix 0.")) << version.Out;
+  EXPECT_TRUE(version.Out.ends_with("\n"));
+  EXPECT_EQ(version.Out.find('\n'), version.Out.size() - 1);
+}
+
+TEST_F(MatrixToolTest, ArgumentsAreReadInTheLocalesEncoding) {
+  KARVELIN_REQUIRE_GERMAN_LOCALE();
+  TRunOptions latin1;
+  latin1.Locale = "de_DE.ISO-8859-1";
+  // "ä" is one byte, E4, in ISO-8859-1 as in Windows-1252.
+  const TRun run = RunTool(dir_, {"--form", "hex", "--separator", "\xE4", "pic.bmp"}, latin1);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, "#000000\xE4#010000\xE4#0000FF\xE4\r\n#563412\xE4#808080\xE4#FFFFFF\xE4\r\n");
+
+  // A message comes back in that encoding too: "„" does not exist there.
+  const TRun refused = RunTool(
+      dir_, {"--separator", "\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4", "pic.bmp"}, latin1);
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_EQ(refused.Err,
+            "karvelin-matrix: Das Trennzeichen ?\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4? ist "
+            "l\xE4nger als 10 Zeichen\nHilfe: karvelin-matrix --help\n");
+
+  // Under the C locale arguments are taken as UTF-8: a lone E4 is no character there.
+  const TRun invalid = RunTool(dir_, {"--separator", "\xE4", "pic.bmp"});
+  EXPECT_EQ(invalid.Status, 2);
 }
 
 TEST(OutputDirTarget, DropsOnlyTheLastExtensionOfTheFileName) {
@@ -365,7 +344,7 @@ TEST(OutputDirTarget, DropsOnlyTheLastExtensionOfTheFileName) {
   } cases[] = {
       {"out", "pic.bmp", "out/pic.txt"},         {"out", "a/b/scan.v2.bmp", "out/scan.v2.txt"},
       {"out/", "Bild.BMP", "out/Bild.txt"},      {"out", "../x.y/noext", "out/noext.txt"},
-      {"out", ".hidden.bmp", "out/.hidden.txt"},
+      {"out", ".hidden.bmp", "out/.hidden.txt"}, {"out", "-", "out/stdin.txt"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OutputDirTarget(c.dir, c.picture), c.target) << c.picture;
@@ -374,7 +353,10 @@ TEST(OutputDirTarget, DropsOnlyTheLastExtensionOfTheFileName) {
 
 TEST_F(MatrixToolTest, OutputDirNamesEachPictureAfterItsFile) {
   fs::create_directories(dir_ / "sub");
-  WriteFile(dir_ / "sub" / "scan.v2.bmp", Bmp24(2, 1, {0, 16777215}));
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.Pixels = {0, 16777215};
+  WriteFile(dir_ / "sub" / "scan.v2.bmp", AsString(BuildBmp(layout)));
   fs::create_directory(dir_ / "out");
   const TRun run =
       RunTool(dir_, {"--form", "hex", "--output-dir", "out", "pic.bmp", "sub/scan.v2.bmp"});

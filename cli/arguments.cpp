@@ -1,0 +1,229 @@
+#include "arguments.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <string_view>
+
+#include "cp1252.h"
+#include "locale_text.h"
+
+namespace karvelin {
+namespace {
+
+constexpr std::size_t kMaxSeparatorLength = 10;
+constexpr int kMaxRange = 32767;
+
+enum class TOptionId {
+  Form,
+  Range,
+  Fraction,
+  Gray,
+  Separator,
+  DecimalSeparator,
+  Output,
+  OutputDir,
+  Quiet,
+  Help,
+  Version
+};
+
+struct TOptionSpec {
+  std::string_view Long;  // without "--"
+  char Short;             // 0: none
+  bool TakesValue;
+  TOptionId Id;
+};
+
+constexpr TOptionSpec kOptions[] = {
+    {"form", 0, true, TOptionId::Form},
+    {"range", 0, true, TOptionId::Range},
+    {"fraction", 0, false, TOptionId::Fraction},
+    {"gray", 0, false, TOptionId::Gray},
+    {"separator", 0, true, TOptionId::Separator},
+    {"decimal-separator", 0, true, TOptionId::DecimalSeparator},
+    {"output", 'o', true, TOptionId::Output},
+    {"output-dir", 0, true, TOptionId::OutputDir},
+    {"quiet", 'q', false, TOptionId::Quiet},
+    {"help", 'h', false, TOptionId::Help},
+    {"version", 0, false, TOptionId::Version},
+};
+
+[[noreturn]] void Refuse(const TText& text, std::initializer_list<std::string_view> arguments) {
+  throw EUsageError(FormatText(text, arguments));
+}
+
+const TOptionSpec* FindLong(std::string_view name) {
+  for (const TOptionSpec& spec : kOptions)
+    if (spec.Long == name) return &spec;
+  return nullptr;
+}
+
+const TOptionSpec* FindShort(char name) {
+  for (const TOptionSpec& spec : kOptions)
+    if (spec.Short != 0 && spec.Short == name) return &spec;
+  return nullptr;
+}
+
+// A text argument (separator) as UTF-8, whatever the locale's encoding.
+std::string TextArgument(const std::string& raw) {
+  std::optional<std::string> utf8 = ArgumentToUtf8(raw);
+  if (!utf8) Refuse(kTxtArgumentEncoding, {SafeName(raw)});
+  return *utf8;
+}
+
+// Whether every character of the UTF-8 text exists in Windows-1252 (the conversion would
+// otherwise put "?" in its place without a word).
+bool FitsCp1252(const std::string& utf8) {
+  return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8;
+}
+
+TPixelForm ParseForm(const std::string& text) {
+  if (text == "winrgb") return pfWinRGB;
+  if (text == "hex") return pfHtmlHex;
+  if (text == "normalized") return pfNormalized;
+  Refuse(kTxtBadForm, {SafeName(text)});
+}
+
+std::int16_t ParseRange(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || at != end || value < 1 || value > kMaxRange) {
+    Refuse(kTxtBadRange, {SafeName(text)});
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+std::string ParseSeparator(const std::string& raw) {
+  const std::string utf8 = TextArgument(raw);
+  if (Utf8Length(utf8) > kMaxSeparatorLength) Refuse(kTxtSeparatorTooLong, {SafeText(utf8)});
+  if (!FitsCp1252(utf8)) Refuse(kTxtSeparatorCharset, {SafeText(utf8)});
+  return Utf8ToCp1252(utf8);
+}
+
+char ParseDecimalSeparator(const std::string& raw) {
+  const std::string utf8 = TextArgument(raw);
+  if (Utf8Length(utf8) != 1 || !FitsCp1252(utf8)) {
+    Refuse(kTxtBadDecimalSeparator, {SafeText(utf8)});
+  }
+  return Utf8ToCp1252(utf8)[0];
+}
+
+void CheckOutputNames(const TMatrixToolArguments& arguments) {
+  std::map<std::string, const std::string*> owners;
+  for (const std::string& picture : arguments.Pictures) {
+    const std::string target = OutputDirTarget(*arguments.OutputDir, picture);
+    const auto [it, inserted] = owners.emplace(target, &picture);
+    if (!inserted) {
+      Refuse(kTxtSameTarget, {SafeName(*it->second), SafeName(picture), SafeName(target)});
+    }
+  }
+}
+
+// The values as the command line gave them, the last of each repeated option.
+struct TRawArguments {
+  std::map<TOptionId, std::string> Values;
+  std::vector<std::string> Pictures;
+};
+
+TRawArguments Scan(const std::vector<std::string>& args) {
+  TRawArguments raw;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      raw.Pictures.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const TOptionSpec* spec = nullptr;
+    std::string shown;                 // the option as the messages name it
+    std::optional<std::string> value;  // attached to the option itself
+    if (arg[1] == '-') {
+      const std::size_t equals = arg.find('=');
+      shown = arg.substr(0, equals);
+      spec = FindLong(std::string_view(shown).substr(2));
+      if (equals != std::string::npos) value = arg.substr(equals + 1);
+    } else {
+      // Short flags may be grouped ("-qh"); a short option's value may follow at once ("-oX").
+      for (std::size_t k = 1;; ++k) {
+        shown = std::string("-") + arg[k];
+        spec = FindShort(arg[k]);
+        if (spec == nullptr) break;
+        if (spec->TakesValue) {
+          if (k + 1 < arg.size()) value = arg.substr(k + 1);
+          break;
+        }
+        if (k + 1 >= arg.size()) break;
+        raw.Values[spec->Id];
+      }
+    }
+    if (spec == nullptr) Refuse(kTxtUnknownOption, {SafeName(shown)});
+    if (spec->TakesValue) {
+      if (!value) {
+        if (i + 1 >= args.size()) Refuse(kTxtMissingValue, {shown});
+        value = args[++i];
+      }
+      raw.Values[spec->Id] = *value;
+    } else {
+      if (value) Refuse(kTxtNoValueAllowed, {shown});
+      raw.Values[spec->Id];
+    }
+  }
+  return raw;
+}
+
+}  // namespace
+
+TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& args) {
+  TRawArguments raw = Scan(args);
+  const auto given = [&](TOptionId id) { return raw.Values.contains(id); };
+  const auto valueOf = [&](TOptionId id) -> const std::string& { return raw.Values.at(id); };
+
+  TMatrixToolArguments result;
+  result.Help = given(TOptionId::Help);
+  result.Version = given(TOptionId::Version);
+  if (result.Help || result.Version) return result;
+
+  if (given(TOptionId::Form)) result.Options.Form = ParseForm(valueOf(TOptionId::Form));
+  if (given(TOptionId::Range)) result.Options.Range = ParseRange(valueOf(TOptionId::Range));
+  result.Options.RoundValues = !given(TOptionId::Fraction);
+  result.Options.GrayFirst = given(TOptionId::Gray);
+  if (given(TOptionId::Separator)) {
+    result.Options.Separator = ParseSeparator(valueOf(TOptionId::Separator));
+  }
+  if (given(TOptionId::DecimalSeparator)) {
+    result.DecimalSeparator = ParseDecimalSeparator(valueOf(TOptionId::DecimalSeparator));
+  }
+  result.Quiet = given(TOptionId::Quiet);
+
+  result.Pictures = std::move(raw.Pictures);
+  if (result.Pictures.empty()) Refuse(kTxtNoPicture, {});
+  int stdinCount = 0;
+  for (const std::string& picture : result.Pictures) stdinCount += picture == "-" ? 1 : 0;
+  if (stdinCount > 1) Refuse(kTxtStdinTwice, {});
+  if (given(TOptionId::Output)) {
+    if (given(TOptionId::OutputDir)) Refuse(kTxtOutputExclusive, {});
+    if (result.Pictures.size() > 1) Refuse(kTxtOneOutputOnePicture, {});
+    if (valueOf(TOptionId::Output).empty()) Refuse(kTxtOutputNeedsName, {});
+    result.OutputFile = valueOf(TOptionId::Output);
+  }
+  if (given(TOptionId::OutputDir)) {
+    if (valueOf(TOptionId::OutputDir).empty()) Refuse(kTxtOutputDirNeedsName, {});
+    result.OutputDir = valueOf(TOptionId::OutputDir);
+    CheckOutputNames(result);
+  }
+  return result;
+}
+
+std::string OutputDirTarget(const std::string& dir, const std::string& picture) {
+  if (picture == "-") return (std::filesystem::path(dir) / "stdin").string() + ".txt";
+  const std::filesystem::path name = std::filesystem::path(picture).filename();
+  return (std::filesystem::path(dir) / name.stem()).string() + ".txt";
+}
+
+}  // namespace karvelin

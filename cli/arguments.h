@@ -1,0 +1,42 @@
+#pragma once
+
+// The command line of karvelin-matrix: a small parser of our own in the manner of getopt_long
+// (values after "=" or in the next argument, "-oFILE", "--" ends the options, "-" is a picture,
+// the last of a repeated option counts).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "errors.h"
+
+namespace karvelin {
+
+// A command line that the tool refuses (exit status 2). what() is the text to show, UTF-8.
+class EUsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// What the command line asks for. Names of files stay as the system gave them.
+struct TMatrixToolArguments {
+  TConvertOptions Options;                // Separator already in Windows-1252
+  std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
+  std::vector<std::string> Pictures;      // "-": standard input
+  std::optional<std::string> OutputFile;  // -o; "-": standard output
+  std::optional<std::string> OutputDir;   // --output-dir
+  bool Quiet = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+// Parses the arguments (without the program name). Throws EUsageError. With Help or Version set
+// the other fields are not checked.
+TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& args);
+
+// The file that --output-dir gives a picture: DIR/NAME.txt, NAME being the picture's file name
+// without its last extension ("stdin" for standard input).
+std::string OutputDirTarget(const std::string& dir, const std::string& picture);
+
+}  // namespace karvelin

@@ -1,0 +1,188 @@
+#pragma once
+
+// Every text that karvelin-matrix itself shows, in German and in English. The language follows
+// the user's locale (locale_text.h); the core's own German texts are translated there too.
+// "%s" placeholders are filled in order by FormatText.
+
+namespace karvelin {
+
+struct TText {
+  const char* De;
+  const char* En;
+};
+
+// --- Usage errors (exit status 2) -------------------------------------------------------------
+inline constexpr TText kTxtNoPicture{"Kein Bild angegeben", "no picture given"};
+inline constexpr TText kTxtOneOutputOnePicture{
+    "-o nimmt nur ein Bild; für mehrere Bilder --output-dir verwenden",
+    "-o takes only one picture; use --output-dir for several"};
+inline constexpr TText kTxtOutputExclusive{"-o und --output-dir schließen einander aus",
+                                           "-o and --output-dir exclude each other"};
+inline constexpr TText kTxtOutputNeedsName{"-o braucht einen Dateinamen", "-o needs a file name"};
+inline constexpr TText kTxtOutputDirNeedsName{"--output-dir braucht ein Verzeichnis",
+                                              "--output-dir needs a folder"};
+inline constexpr TText kTxtBadRange{"Ungültiger Bereich „%s“ für --range (erlaubt: 1 bis 32767)",
+                                    "invalid range \"%s\" for --range (allowed: 1 to 32767)"};
+inline constexpr TText kTxtSeparatorTooLong{"Das Trennzeichen „%s“ ist länger als 10 Zeichen",
+                                            "the separator \"%s\" is longer than 10 characters"};
+inline constexpr TText kTxtSeparatorCharset{
+    "Das Trennzeichen „%s“ enthält Zeichen außerhalb von Windows-1252",
+    "the separator \"%s\" has characters outside Windows-1252"};
+inline constexpr TText kTxtBadDecimalSeparator{
+    "Das Dezimaltrennzeichen „%s“ muss genau ein Zeichen aus Windows-1252 sein",
+    "the decimal separator \"%s\" must be exactly one character of Windows-1252"};
+inline constexpr TText kTxtBadForm{"Unbekannte Zahlenform „%s“ (erlaubt: winrgb, hex, normalized)",
+                                   "unknown number form \"%s\" (allowed: winrgb, hex, normalized)"};
+inline constexpr TText kTxtUnknownOption{"Unbekannte Option: %s", "unknown option: %s"};
+inline constexpr TText kTxtMissingValue{"Option %s: Wert fehlt", "option %s: value missing"};
+inline constexpr TText kTxtNoValueAllowed{"Option %s nimmt keinen Wert",
+                                          "option %s takes no value"};
+inline constexpr TText kTxtArgumentEncoding{
+    "Das Argument „%s“ passt nicht zur Zeichenkodierung der Ländereinstellung",
+    "the argument \"%s\" does not fit the locale's character encoding"};
+inline constexpr TText kTxtSameTarget{"Die Bilder „%s“ und „%s“ ergäben beide „%s“",
+                                      "the pictures \"%s\" and \"%s\" would both give \"%s\""};
+inline constexpr TText kTxtOutputIsInput{"Die Ausgabe „%s“ ist das Eingabebild „%s“",
+                                         "the output \"%s\" is the input picture \"%s\""};
+inline constexpr TText kTxtStdinTwice{"Die Standardeingabe kann nur einmal gelesen werden",
+                                      "standard input can be read only once"};
+inline constexpr TText kTxtTryHelp{"Hilfe: karvelin-matrix --help",
+                                   "Try 'karvelin-matrix --help' for more information."};
+
+// --- Per picture (exit status 1) ----------------------------------------------------------------
+inline constexpr TText kTxtStandardOutput{"die Standardausgabe", "standard output"};
+inline constexpr TText kTxtStandardInput{"die Standardeingabe", "standard input"};
+inline constexpr TText kTxtIconHasNoPixels{"ist ein Symbol und hat keine Pixel zum Umwandeln (%s)",
+                                           "is an icon and has no pixels to convert (%s)"};
+inline constexpr TText kTxtMetafileHasNoPixels{
+    "ist eine Metadatei und hat keine Pixel zum Umwandeln (%s)",
+    "is a metafile and has no pixels to convert (%s)"};
+inline constexpr TText kTxtNotBmp{"ist keine BMP-Datei (%s)", "is not a BMP file (%s)"};
+inline constexpr TText kTxtUnknownContent{"ist weder BMP-Datei noch Symbol noch Metadatei",
+                                          "is neither a BMP file nor an icon nor a metafile"};
+inline constexpr TText kTxtSummary{"%s von %s Bildern fehlgeschlagen", "%s of %s pictures failed"};
+inline constexpr TText kTxtInPlace{"Datei %s wird an Ort und Stelle überschrieben (%s)",
+                                   "file %s is overwritten in place (%s)"};
+inline constexpr TText kTxtReasonFolder{"Verzeichnis ohne Schreibrecht",
+                                        "folder without write permission"};
+inline constexpr TText kTxtReasonLinks{"mehrere harte Verweise", "several hard links"};
+inline constexpr TText kTxtReasonMount{"eingehängte Datei", "mounted file"};
+inline constexpr TText kTxtReasonOwner{"fremder Besitzer", "another owner"};
+
+// --- Progress -----------------------------------------------------------------------------------
+inline constexpr TText kTxtPhaseGray{"Umwandlung in Graustufen", "converting to grey"};
+inline constexpr TText kTxtPhaseMatrix{"Umwandlung in Matrix", "converting to matrix"};
+
+// --- The core's texts in English, beside the German originals (messages.h) -----------------------
+struct TCoreText {
+  const char* De;  // as the core writes it
+  const char* En;
+};
+inline constexpr TCoreText kCoreTexts[] = {
+    {"Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält",
+     "a picture can only be changed if it holds a bitmap"},
+    {"Fehler bei Einfügen von RichEdit-Zeile", "error inserting a RichEdit line"},
+    {"Bitmap ist ungültig", "invalid bitmap"},
+    {"Ungültiges Symbol", "invalid icon"},
+    {"Metadatei ist ungültig", "invalid metafile"},
+    {"Stream-Read-Fehler", "stream read error (the file ends too early)"},
+    {"Unbekannte Bilddateierweiterung (.%s)", "unknown picture file extension (.%s)"},
+    {"Datei %s kann nicht geöffnet werden", "cannot open file %s"},
+    {"Bitmap ist zu groß (%s Pixel)", "bitmap too large (%s pixels)"},
+    {"Datei %s ist zu groß", "file %s is too large"},
+    {"Zu wenig Arbeitsspeicher", "out of memory"},
+    {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
+    {"Fehler beim Schreiben in %s", "error writing to %s"},
+    {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
+};
+
+// --- Help -------------------------------------------------------------------------------------
+// Laid out for help2man: a usage line, a description, "Options:", further sections.
+inline constexpr TText kTxtHelp{
+    "Aufruf: karvelin-matrix [OPTION]... BILD...\n"
+    "Wandelt BMP-Bilder in eine Textmatrix aus Zahlen um, Byte für Byte wie die mit\n"
+    "„Textdatei speichern“ gesicherte Datei des Fensters: eine Zeile je Pixelzeile, jeder\n"
+    "Wert gefolgt vom Trennzeichen, jede Zeile mit CR LF beendet, Zeichensatz Windows-1252.\n"
+    "Ein BILD „-“ liest die Standardeingabe; ihre Art ergibt sich aus den ersten Bytes.\n"
+    "\n"
+    "Optionen:\n"
+    "      --form=FORM            Zahlenform: winrgb (Win RGB), hex (HTML Hexadezimal)\n"
+    "                             oder normalized (normiert, Vorgabe)\n"
+    "      --range=N              normiert auf 0 bis N, N von 1 bis 32767 (Vorgabe: 255)\n"
+    "      --fraction             Dezimalbrüche statt gerundeter Werte\n"
+    "      --gray                 vorher in Graustufen umwandeln\n"
+    "      --separator=TEXT       Trennzeichen, bis zu 10 Zeichen, auch leer\n"
+    "                             (Vorgabe: ein Tabulator)\n"
+    "      --decimal-separator=Z  Dezimaltrennzeichen der Brüche\n"
+    "                             (Vorgabe: aus den Ländereinstellungen)\n"
+    "  -o, --output=DATEI         ein Bild: in DATEI schreiben statt auf die\n"
+    "                             Standardausgabe; „-“ ist die Standardausgabe\n"
+    "      --output-dir=VERZ      mehrere Bilder: je VERZ/NAME.txt, NAME der Dateiname\n"
+    "                             des Bildes ohne seine letzte Endung\n"
+    "  -q, --quiet                keine Fortschrittsanzeige und keine Hinweise\n"
+    "  -h, --help                 diese Hilfe anzeigen und beenden\n"
+    "      --version              Versionsnummer anzeigen und beenden\n"
+    "\n"
+    "Wird eine Option mehrmals angegeben, gilt die letzte. Ein Wert darf mit „-“\n"
+    "beginnen (--separator -); „--“ beendet die Optionen.\n"
+    "\n"
+    "Ausgabedateien:\n"
+    "  Eine Datei wird erst ersetzt, wenn die Matrix vollständig geschrieben ist; bei\n"
+    "  einem Fehler bleibt sie unverändert. Eine Datei, die der Benutzer nicht schreiben\n"
+    "  darf, wird nicht ersetzt. Ein symbolischer Verweis wird verfolgt, auch einer auf\n"
+    "  eine noch fehlende Datei; ein Kreis von Verweisen ist ein Fehler. Besitzer und\n"
+    "  Zugriffsrechte bleiben erhalten. Wo kein Ersetzen möglich ist (Verzeichnis ohne\n"
+    "  Schreibrecht, Datei mit mehreren harten Verweisen, eingehängte Datei, fremder\n"
+    "  Besitzer), wird die fertige Matrix an Ort und Stelle in die Datei geschrieben;\n"
+    "  nur ein Fehler in diesem letzten Schritt kann sie dann unvollständig lassen.\n"
+    "  Geräte, Pipes und /dev/stdout werden über ihren Deskriptor beschrieben.\n"
+    "\n"
+    "Exit-Status:\n"
+    "  0  alle Bilder umgewandelt\n"
+    "  1  mindestens ein Bild fehlgeschlagen\n"
+    "  2  falscher Aufruf\n"
+    "Eine geschlossene Pipe beendet das Programm ohne Meldung durch das Signal SIGPIPE.\n",
+    "Usage: karvelin-matrix [OPTION]... PICTURE...\n"
+    "Converts BMP pictures into a text matrix of numbers, byte for byte the file that the\n"
+    "window's \"Textdatei speichern\" saves: one line per pixel row, every value followed\n"
+    "by the separator, every line ended by CR LF, character set Windows-1252.\n"
+    "A PICTURE \"-\" reads standard input; its kind is taken from its first bytes.\n"
+    "\n"
+    "Options:\n"
+    "      --form=FORM            number form: winrgb (Win RGB), hex (HTML hexadecimal)\n"
+    "                             or normalized (the default)\n"
+    "      --range=N              normalized onto 0 to N, N from 1 to 32767 (default: 255)\n"
+    "      --fraction             decimal fractions instead of rounded values\n"
+    "      --gray                 turn the picture into grey levels first\n"
+    "      --separator=TEXT       separator, up to 10 characters, may be empty\n"
+    "                             (default: one tab)\n"
+    "      --decimal-separator=C  decimal separator of fractions\n"
+    "                             (default: from the regional settings)\n"
+    "  -o, --output=FILE          one picture: write FILE instead of standard output;\n"
+    "                             \"-\" is standard output\n"
+    "      --output-dir=DIR       several pictures: DIR/NAME.txt each, NAME the picture's\n"
+    "                             file name without its last extension\n"
+    "  -q, --quiet                no progress display and no notes\n"
+    "  -h, --help                 display this help and exit\n"
+    "      --version              output version information and exit\n"
+    "\n"
+    "When an option is given more than once, the last one counts. A value may begin\n"
+    "with \"-\" (--separator -); \"--\" ends the options.\n"
+    "\n"
+    "Output files:\n"
+    "  A file is replaced only once the matrix is written completely; on a failure it stays\n"
+    "  as it was. A file that the user may not write is not replaced. A symbolic link is\n"
+    "  followed, also one to a file that does not exist yet; a loop of links is an error.\n"
+    "  Owner and permissions are kept. Where a file cannot be replaced (a folder without\n"
+    "  write permission, a file with several hard links, a mounted file, another owner),\n"
+    "  the finished matrix is written into the file in place; only a failure in that last\n"
+    "  step can then leave it incomplete. Devices, pipes and /dev/stdout are written\n"
+    "  through their descriptor.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every picture converted\n"
+    "  1  at least one picture failed\n"
+    "  2  wrong usage\n"
+    "A closed pipe ends the program without a message, by the signal SIGPIPE.\n"};
+
+}  // namespace karvelin

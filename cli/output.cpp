@@ -1,0 +1,403 @@
+#include "output.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "cli_texts.h"
+#include "locale_text.h"
+
+namespace karvelin {
+namespace {
+
+// Links followed before a name counts as a loop, as the kernel does.
+constexpr int kMaxSymlinkHops = 40;
+
+[[noreturn]] void ThrowSystemError(int code, const char* pattern, const std::string& display) {
+  throw ESystemError(code, FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code));
+}
+
+// --- Removal of a named temporary on a signal ---------------------------------------------------
+
+// The path that a signal must remove, written before `armed` is set.
+char pendingPath[PATH_MAX + 1];
+std::atomic<bool> pendingArmed{false};
+
+extern "C" void RemovePendingAndDie(int signal) {
+  if (pendingArmed.load()) ::unlink(pendingPath);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Registers a hidden file for removal on a signal for as long as it lives.
+class TPendingRemoval {
+ public:
+  static void Arm(const std::string& path) noexcept {
+    if (path.size() > PATH_MAX) return;
+    pendingArmed.store(false);
+    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+    pendingArmed.store(true);
+  }
+  static void Disarm() noexcept { pendingArmed.store(false); }
+};
+
+// A short random file name: the target's own name may already use up the 255 bytes allowed.
+std::string HiddenName() {
+  static std::mt19937_64 random = [] {
+    std::random_device entropy;
+    return std::mt19937_64((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
+                           static_cast<std::uint64_t>(::getpid()));
+  }();
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, random(), 36);
+  return ".karvelin-" + std::string(digits, end) + ".tmp";
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The descriptor that a name like /dev/stdout or /proc/self/fd/3 stands for, or -1.
+int DescriptorOfName(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  std::string_view rest;
+  const std::string self = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(self)}) {
+    if (path.starts_with(prefix)) {
+      rest = std::string_view(path).substr(prefix.size());
+      break;
+    }
+  }
+  if (rest.empty()) return -1;
+  int fd = -1;
+  const auto [at, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), fd);
+  if (ec != std::errc() || at != rest.data() + rest.size() || fd < 0) return -1;
+  return fd;
+}
+
+struct TResolved {
+  std::string Path;     // the last name in the chain of links
+  int Descriptor = -1;  // when a name in the chain is an open descriptor's
+  int Error = 0;        // ELOOP, or a failure to read a link
+};
+
+// Follows symbolic links one by one (realpath would fail on a link that points at nothing).
+TResolved ResolveLinks(const std::string& name) {
+  TResolved result;
+  result.Path = name;
+  for (int hop = 0;; ++hop) {
+    result.Descriptor = DescriptorOfName(result.Path);
+    if (result.Descriptor >= 0) return result;
+    struct stat status {};
+    if (::lstat(result.Path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return result;
+    if (hop == kMaxSymlinkHops) {
+      result.Error = ELOOP;
+      return result;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(result.Path.c_str(), target.data(), target.size());
+    if (n < 0) {
+      result.Error = errno;
+      return result;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    result.Path = target.starts_with('/') ? target : DirectoryOf(result.Path) + "/" + target;
+  }
+}
+
+// Makes a rename durable. Best effort: the data itself is already synced.
+void SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool CanLinkUnnamed() {
+#if defined(O_TMPFILE)
+  static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+  return proc;
+#else
+  return false;
+#endif
+}
+
+// An unnamed file in `directory`, or -1 with errno set (EOPNOTSUPP and the like when the file
+// system has no unnamed files).
+int OpenUnnamed(const std::string& directory) {
+#if defined(O_TMPFILE)
+  if (!CanLinkUnnamed()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#else
+  (void)directory;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+bool NoUnnamedFiles(int code) {
+  return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOENT;
+}
+
+std::string FdPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
+// --- Output target --------------------------------------------------------------------------
+
+TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
+    : name_(name), display_(SafeName(name)) {
+  if (name == "-") {
+    display_ = Tr(kTxtStandardOutput);
+    fd_ = stdoutFd;
+    return;
+  }
+  const TResolved resolved = ResolveLinks(name);
+  if (resolved.Error != 0) Fail(kMsgCannotCreate, resolved.Error);
+  path_ = resolved.Path;
+  if (resolved.Descriptor >= 0) {
+    const int flags = ::fcntl(resolved.Descriptor, F_GETFL);
+    if (flags < 0) Fail(kMsgCannotCreate, EBADF);
+    if ((flags & O_ACCMODE) == O_RDONLY) Fail(kMsgCannotCreate, EBADF);
+    fd_ = resolved.Descriptor;
+    return;
+  }
+
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) {
+    if (errno != ENOENT) Fail(kMsgCannotCreate, errno);
+    OpenRegular(false, status);
+    return;
+  }
+  if (S_ISDIR(status.st_mode)) Fail(kMsgCannotCreate, EISDIR);
+  if (!S_ISREG(status.st_mode)) {
+    // A device or pipe cannot be replaced: it is written as it is.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Fail(kMsgCannotCreate, errno);
+    ownsFd_ = true;
+    mode_ = TMode::Device;
+    return;
+  }
+  // A rename needs only the folder's permission; the file's own must not be bypassed.
+  if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+    Fail(kMsgCannotReplace, errno);
+  }
+  OpenRegular(true, status);
+}
+
+void TOutputTarget::OpenRegular(bool exists, const struct ::stat& status) {
+  exists_ = exists;
+  ownsFd_ = true;
+  mode_ = TMode::Replace;
+  if (exists) {
+    uid_ = status.st_uid;
+    gid_ = status.st_gid;
+    fileMode_ = status.st_mode & 07777;
+    // A rename would split the links, or give the file our owner where we cannot give it back.
+    if (status.st_nlink > 1) {
+      StageInTemporaryFolder(kTxtReasonLinks);
+      return;
+    }
+    if (uid_ != ::geteuid() && ::geteuid() != 0) {
+      StageInTemporaryFolder(kTxtReasonOwner);
+      return;
+    }
+  }
+  const std::string directory = DirectoryOf(path_);
+  fd_ = OpenUnnamed(directory);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return;
+  }
+  if (NoUnnamedFiles(errno)) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temporary_ = directory + "/" + HiddenName();
+      TPendingRemoval::Arm(temporary_);
+      fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) return;
+      TPendingRemoval::Disarm();
+      if (errno != EEXIST) break;
+    }
+    temporary_.clear();
+  }
+  const int code = errno;
+  if (exists && (code == EACCES || code == EPERM)) {
+    StageInTemporaryFolder(kTxtReasonFolder);
+    return;
+  }
+  Fail(kMsgCannotCreate, code);
+}
+
+void TOutputTarget::StageInTemporaryFolder(const TText& reason) {
+  mode_ = TMode::InPlace;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  fd_ = OpenUnnamed(folder);
+  if (fd_ < 0) {
+    std::string pattern = folder + "/.karvelin-XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) Fail(kMsgCannotCreate, errno);
+    // Unlinked at once: nothing is left behind whatever happens.
+    ::unlink(pattern.c_str());
+  }
+  note_ = FormatText(kTxtInPlace, {display_, Tr(reason)});
+}
+
+TOutputTarget::~TOutputTarget() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    TPendingRemoval::Disarm();
+  }
+}
+
+void TOutputTarget::Fail(const char* pattern, int code) const {
+  ThrowSystemError(code, pattern, display_);
+}
+
+void TOutputTarget::Commit() {
+  switch (mode_) {
+    case TMode::Descriptor:
+      return;
+    case TMode::Device: {
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) Fail(kMsgWriteFailed, errno);
+      return;
+    }
+    case TMode::InPlace:
+      CopyInPlace();
+      return;
+    case TMode::Replace:
+      break;
+  }
+
+  if (::fsync(fd_) != 0) Fail(kMsgWriteFailed, errno);
+  if (exists_) {
+    // The replaced file keeps its owner and permissions (chown first: it clears set-id bits).
+    if ((uid_ != ::geteuid() || gid_ != ::getegid()) && ::fchown(fd_, uid_, gid_) != 0) {
+      if (uid_ != ::geteuid()) {
+        note_ = FormatText(kTxtInPlace, {display_, Tr(kTxtReasonOwner)});
+        CopyInPlace();
+        return;
+      }
+    }
+    ::fchmod(fd_, fileMode_);
+  }
+  const std::string directory = DirectoryOf(path_);
+  if (unnamed_) {
+    // A new file is linked under its name at once; an existing one under a hidden name first,
+    // since a link cannot replace a file.
+    if (!exists_) {
+      if (::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        SyncDirectory(directory);
+        return;
+      }
+      if (errno != EEXIST) Fail(kMsgCannotCreate, errno);
+    }
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+      const std::string name = directory + "/" + HiddenName();
+      TPendingRemoval::Arm(name);
+      if (::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_ = name;
+        break;
+      }
+      TPendingRemoval::Disarm();
+      if (errno != EEXIST) Fail(kMsgCannotReplace, errno);
+    }
+    if (temporary_.empty()) Fail(kMsgCannotReplace, EEXIST);
+  }
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temporary_.c_str());
+    TPendingRemoval::Disarm();
+    temporary_.clear();
+    // A file mounted onto its name (EBUSY), or on another file system than its folder.
+    if (exists_ && (code == EBUSY || code == EXDEV)) {
+      note_ = FormatText(kTxtInPlace, {display_, Tr(kTxtReasonMount)});
+      CopyInPlace();
+      return;
+    }
+    Fail(kMsgCannotReplace, code);
+  }
+  TPendingRemoval::Disarm();
+  temporary_.clear();
+  SyncDirectory(directory);
+}
+
+void TOutputTarget::CopyInPlace() {
+  if (::fsync(fd_) != 0 && errno != EINVAL) Fail(kMsgWriteFailed, errno);
+  const off_t size = ::lseek(fd_, 0, SEEK_END);
+  if (size < 0) Fail(kMsgWriteFailed, errno);
+  const int out = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) Fail(kMsgCannotReplace, errno);
+  std::vector<char> buffer(TFdWriter::kBufferSize);
+  off_t at = 0;
+  int code = 0;
+  while (at < size && code == 0) {
+    const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      code = n < 0 ? errno : EIO;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w =
+          ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        code = w < 0 ? errno : EIO;
+        break;
+      }
+      done += w;
+    }
+    at += n;
+  }
+  if (code == 0 && ::ftruncate(out, size) != 0) code = errno;
+  if (code == 0 && ::fsync(out) != 0 && errno != EINVAL) code = errno;
+  if (::close(out) != 0 && code == 0 && errno != EINTR) code = errno;
+  if (code != 0) Fail(kMsgWriteFailed, code);
+}
+
+void InstallTemporaryFileCleanup() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    // A signal that the caller ignores stays ignored (nohup).
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = RemovePendingAndDie;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+bool FileIdentity(const std::string& name, dev_t& device, ino_t& inode) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return false;
+  device = status.st_dev;
+  inode = status.st_ino;
+  return true;
+}
+
+}  // namespace karvelin

@@ -1,0 +1,81 @@
+#pragma once
+
+// Where karvelin-matrix writes a matrix: the output target that an -o or --output-dir name
+// becomes, and how it replaces a file.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_texts.h"
+#include "errors.h"
+#include "fd_writer.h"
+
+namespace karvelin {
+
+// An output opened before the conversion and made final by Commit. Until then an existing file
+// stays exactly as it was; an output that is dropped without Commit leaves nothing behind.
+//
+// - "-", /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are written through the open
+//   descriptor (appending where it appends), and so are devices and pipes.
+// - A regular file is written to an unnamed file beside it (O_TMPFILE) that is linked into its
+//   place at the end, or, where the file system has none, to a hidden file that a signal
+//   handler removes on SIGINT, SIGTERM and SIGHUP.
+// - Where no file can be made beside it (a folder the user may not write), where a rename would
+//   change it (several hard links, another owner) or is refused (a mounted file), the finished
+//   matrix is staged in the temporary folder and then written over the file in place.
+// - A symbolic link is followed, also when it points at nothing yet; a loop is an error.
+// - An existing file that the user may not write is refused.
+class TOutputTarget {
+ public:
+  // `name` as the command line gave it; `stdoutFd` is what "-" means. Throws ESystemError.
+  TOutputTarget(const std::string& name, int stdoutFd);
+  ~TOutputTarget();
+  TOutputTarget(const TOutputTarget&) = delete;
+  TOutputTarget& operator=(const TOutputTarget&) = delete;
+
+  int Fd() const noexcept { return fd_; }
+  // The name for messages, safe to print.
+  const std::string& DisplayName() const noexcept { return display_; }
+  // A note for the user when the file will be overwritten in place; empty otherwise.
+  const std::string& Note() const noexcept { return note_; }
+  // Makes the written bytes the output. Throws ESystemError; the old file then stays.
+  void Commit();
+
+  enum class TMode { Descriptor, Device, Replace, InPlace };
+  TMode Mode() const noexcept { return mode_; }
+
+ private:
+  void OpenRegular(bool exists, const struct ::stat& status);
+  void StageInTemporaryFolder(const TText& reason);
+  void CopyInPlace();
+  [[noreturn]] void Fail(const char* pattern, int code) const;
+
+  std::string name_;     // as given
+  std::string display_;  // safe to print
+  std::string path_;     // the file written, symbolic links followed
+  std::string note_;
+  TMode mode_ = TMode::Descriptor;
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool exists_ = false;
+  bool unnamed_ = false;   // fd_ is an O_TMPFILE
+  std::string temporary_;  // the hidden file's path, when one has a name
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  mode_t fileMode_ = 0;
+};
+
+// Installs the handlers that remove a hidden temporary file on SIGINT, SIGTERM and SIGHUP
+// before the signal ends the process as usual.
+void InstallTemporaryFileCleanup();
+
+// The device and inode that `name` refers to (symbolic links followed); false when there is none.
+bool FileIdentity(const std::string& name, dev_t& device, ino_t& inode);
+
+}  // namespace karvelin

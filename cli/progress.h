@@ -1,0 +1,45 @@
+#pragma once
+
+// A percentage line on a terminal, rewritten in place while a picture converts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace karvelin {
+
+class TProgressDisplay {
+ public:
+  // Disabled, every call is a no-op, so the conversion can report to it unconditionally.
+  TProgressDisplay(int fd, std::string name, bool enabled)
+      : fd_(fd), name_(std::move(name)), enabled_(enabled) {}
+  ~TProgressDisplay() { Clear(); }
+  TProgressDisplay(const TProgressDisplay&) = delete;
+  TProgressDisplay& operator=(const TProgressDisplay&) = delete;
+
+  // Starts a phase of `total` steps (pixels), shown as "NAME: PHASE N %".
+  void SetPhase(std::string_view phase, std::uint64_t total);
+  // Steps done so far in the phase: cheap unless the percentage changes.
+  void SetDone(std::uint64_t done) {
+    if (enabled_ && done >= next_) Update(done);
+  }
+  // Removes the line, if one is shown.
+  void Clear() noexcept;
+
+ private:
+  void Update(std::uint64_t done);
+
+  int fd_;
+  std::string name_;
+  bool enabled_;
+  std::string phase_;
+  std::uint64_t total_ = 0;
+  std::uint64_t next_ = 0;  // the step at which the next percentage begins
+  bool shown_ = false;
+};
+
+// Writes the whole text to the descriptor, unbuffered; a failing standard error has nobody left
+// to tell, so failures are ignored.
+void WriteMessage(int fd, std::string_view text) noexcept;
+
+}  // namespace karvelin

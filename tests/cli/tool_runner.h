@@ -1,0 +1,190 @@
+#pragma once
+
+// Runs the built karvelin-matrix in a child process for the command-line tests: in a folder,
+// under a locale, with standard input and output from files, optionally as the user nobody or
+// in a mount namespace of its own.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <grp.h>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace karvelin::test {
+
+namespace fs = std::filesystem;
+
+inline constexpr uid_t kNobody = 65534;
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string AsString(std::span<const std::uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+inline std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// A folder of compiled locales (de_DE.UTF-8, de_DE.ISO-8859-1) for LOCPATH, made once per test
+// program with localedef; empty when that is not possible here.
+inline const std::string& LocaleDir() {
+  static const std::string dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "karvelin-locales-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+    std::atexit([] { fs::remove_all(LocaleDir()); });
+    const std::string quiet = " >/dev/null 2>&1";
+    if (std::system(("localedef -i de_DE -f UTF-8 " + pattern + "/de_DE.UTF-8" + quiet).c_str()) !=
+            0 ||
+        std::system(("localedef -i de_DE -f ISO-8859-1 " + pattern + "/de_DE.ISO-8859-1" + quiet)
+                        .c_str()) != 0) {
+      return std::string();
+    }
+    ::chmod(pattern.c_str(), 0755);
+    return pattern;
+  }();
+  return dir;
+}
+
+#define KARVELIN_REQUIRE_GERMAN_LOCALE() \
+  if (karvelin::test::LocaleDir().empty()) GTEST_SKIP() << "localedef cannot make de_DE here"
+
+struct TRunOptions {
+  std::string Locale = "C";  // LC_ALL
+  std::string StdinPath;     // empty: /dev/null
+  std::string StdoutPath;    // empty: a file whose text is returned
+  bool AppendStdout = false;
+  bool AsNobody = false;
+  bool IgnoreSigpipe = false;
+  int StdoutFd = -1;  // used instead of StdoutPath when set
+  // Runs in the child before exec (after the privilege drop), e.g. to mount.
+  std::function<bool()> BeforeExec;
+};
+
+struct TRun {
+  int Status = -1;  // the exit status, or -1 when a signal ended the tool
+  int Signal = 0;
+  long MaxRssKb = 0;
+  std::string Out;
+  std::string Err;
+};
+
+// Starts the tool; Wait collects it. Standard error goes to a file beside `cwd`.
+class TToolProcess {
+ public:
+  TToolProcess(const fs::path& cwd, const std::vector<std::string>& args,
+               const TRunOptions& options = {})
+      : cwd_(cwd), options_(options) {
+    outFile_ = cwd.parent_path() / (cwd.filename().string() + ".out");
+    errFile_ = cwd.parent_path() / (cwd.filename().string() + ".err");
+    LocaleDir();  // made here, not in every child
+    pid_ = ::fork();
+    if (pid_ == 0) Child(args);
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  TRun Wait() {
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid_, &status, 0, &usage);
+    TRun run;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.MaxRssKb = usage.ru_maxrss;
+    if (options_.StdoutPath.empty() && options_.StdoutFd < 0) run.Out = ReadFile(outFile_);
+    run.Err = ReadFile(errFile_);
+    fs::remove(outFile_);
+    fs::remove(errFile_);
+    return run;
+  }
+
+ private:
+  [[noreturn]] void Child(const std::vector<std::string>& args) {
+    const std::string out = options_.StdoutPath.empty() ? outFile_.string() : options_.StdoutPath;
+    const int in =
+        ::open(options_.StdinPath.empty() ? "/dev/null" : options_.StdinPath.c_str(), O_RDONLY);
+    const int o =
+        options_.StdoutFd >= 0
+            ? options_.StdoutFd
+            : ::open(out.c_str(), O_WRONLY | O_CREAT | (options_.AppendStdout ? O_APPEND : O_TRUNC),
+                     0666);
+    const int e = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+      ::_exit(127);
+    if (options_.AsNobody &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(126);
+    if (options_.BeforeExec && !options_.BeforeExec()) ::_exit(125);
+    if (::chdir(cwd_.c_str()) != 0) ::_exit(127);
+    if (options_.IgnoreSigpipe) ::signal(SIGPIPE, SIG_IGN);
+    ::setenv("LC_ALL", options_.Locale.c_str(), 1);
+    if (!LocaleDir().empty()) ::setenv("LOCPATH", LocaleDir().c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(KARVELIN_MATRIX_EXE)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KARVELIN_MATRIX_EXE, argv.data());
+    ::_exit(127);
+  }
+
+  fs::path cwd_;
+  TRunOptions options_;
+  fs::path outFile_;
+  fs::path errFile_;
+  pid_t pid_ = -1;
+};
+
+inline TRun RunTool(const fs::path& cwd, const std::vector<std::string>& args,
+                    const TRunOptions& options = {}) {
+  return TToolProcess(cwd, args, options).Wait();
+}
+
+// A fresh folder under the temporary folder, open to every user (the nobody tests write in it).
+class TToolFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "karvelin-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ::chmod(dir_.c_str(), 0777);
+  }
+  void TearDown() override {
+    // Folders made read-only by a test must open again to be removed.
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+        ::chmod(entry.path().c_str(), 0777);
+      }
+    }
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace karvelin::test
