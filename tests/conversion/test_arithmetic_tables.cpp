@@ -11,6 +11,7 @@
 
 #include "extended.h"
 #include "pixel_form.h"
+#include "support/x87.h"
 
 namespace karvelin {
 namespace {
@@ -66,6 +67,11 @@ class ArithmeticTables : public ::testing::Test {
   void SetUp() override { SetDecimalSeparator(','); }
   void TearDown() override { SetDecimalSeparator('.'); }
 };
+
+// Says once on every target whether the x87 cross-checks ran here or the tables stand alone.
+TEST(ArithmeticTablesReference, X87CrossChecksRunHere) {
+  if (!test::X87HasExtendedPrecision()) GTEST_SKIP() << test::kNoX87Reference;
+}
 
 // The first recorded pixels, readable: colour, range, rounded text, fraction text.
 TEST_F(ArithmeticTables, FirstNormalizedTexts) {
