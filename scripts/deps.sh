@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   # building
-  cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcli11-dev
+  cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev
   # running the window and its tests: the window's font, Qt's own translations
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   # tests and benchmarks; the German locale for the command-line tool's tests
