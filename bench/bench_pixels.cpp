@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "number_text.h"
 #include "pixel_form.h"
 
 namespace {
@@ -98,6 +100,48 @@ void BM_NormalizedFractionInPlace(benchmark::State& state) {
   FormatPixelsInPlace(state, pfNormalized, false);
 }
 
+// The decimal integer writer beside std::to_chars, on the same values: plain colour values
+// (mostly 8 digits) and rounded normalized values of range 255 (1 to 3 digits).
+template <typename TWriter>
+void WriteIntegers(benchmark::State& state, bool small, TWriter write) {
+  const auto& colours = Colours();
+  std::array<std::int32_t, kColourCount> values;
+  for (std::size_t i = 0; i < kColourCount; ++i) values[i] = small ? colours[i] % 256 : colours[i];
+  std::vector<char> out(kColourCount * kDecimalRoom);
+  char* end = out.data();
+  std::size_t at = 0;
+  for (auto _ : state) {
+    end = write(end, values[at]);
+    *end++ = '\t';
+    at = (at + 1) & (kColourCount - 1);
+    if (at == 0) {
+      benchmark::DoNotOptimize(out.data());
+      end = out.data();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+char* OurDecimal(char* at, std::int32_t value) {
+  return WriteDecimal(RoomAt<kDecimalRoom>(at), value);
+}
+char* ToCharsDecimal(char* at, std::int32_t value) {
+  return std::to_chars(at, at + kDecimalRoom, value).ptr;
+}
+
+void BM_DecimalColour(benchmark::State& state) {
+  WriteIntegers(state, false, OurDecimal);
+}
+void BM_DecimalColourToChars(benchmark::State& state) {
+  WriteIntegers(state, false, ToCharsDecimal);
+}
+void BM_DecimalSmall(benchmark::State& state) {
+  WriteIntegers(state, true, OurDecimal);
+}
+void BM_DecimalSmallToChars(benchmark::State& state) {
+  WriteIntegers(state, true, ToCharsDecimal);
+}
+
 void BM_ColorToGray(benchmark::State& state) {
   const auto& colours = Colours();
   std::size_t at = 0;
@@ -118,6 +162,10 @@ BENCHMARK(BM_WinRgbInPlace);
 BENCHMARK(BM_HtmlHexInPlace);
 BENCHMARK(BM_NormalizedRoundedInPlace);
 BENCHMARK(BM_NormalizedFractionInPlace);
+BENCHMARK(BM_DecimalColour);
+BENCHMARK(BM_DecimalColourToChars);
+BENCHMARK(BM_DecimalSmall);
+BENCHMARK(BM_DecimalSmallToChars);
 BENCHMARK(BM_ColorToGray);
 
 BENCHMARK_MAIN();

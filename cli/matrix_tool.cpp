@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "arguments.h"
 #include "karvelin_version.h"
@@ -192,14 +195,21 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
       }
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
+    // A row, or as much of it as the writer's buffer takes, goes through the core's row routine.
     const std::size_t room = MaxPixelTextLength(options);
+    std::vector<TColor> pixels(std::min<std::size_t>(width, TFdWriter::kBufferSize / room));
     std::uint64_t done = 0;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const TColor color = raster.GetPixel(x, y);
-        writer.Commit(FormatPixel(color, options, writer.Reserve(room)));
-        if ((++done & (kProgressStride - 1)) == 0) progress.SetDone(done);
+      for (int x = 0; x < width;) {
+        const std::size_t count = std::min<std::size_t>(pixels.size(), width - x);
+        for (std::size_t i = 0; i < count; ++i) pixels[i] = raster.GetPixel(x + int(i), y);
+        writer.Commit(
+            FormatPixels(std::span(pixels.data(), count), options, writer.Reserve(count * room)));
+        x += static_cast<int>(count);
       }
+      const std::uint64_t before = done;
+      done += static_cast<std::uint64_t>(width);
+      if (before / kProgressStride != done / kProgressStride) progress.SetDone(done);
       writer.Write("\r\n");
     }
   }

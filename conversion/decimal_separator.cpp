@@ -1,7 +1,7 @@
 #include <string>
 
 #include "cp1252.h"
-#include "pixel_form.h"
+#include "number_text.h"
 
 #if defined(_WIN32)
 #include <locale>

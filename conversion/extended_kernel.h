@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
 #include "extended.h"
 
 namespace karvelin::kernel {
@@ -20,9 +24,13 @@ inline constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
 struct TWide {
   std::uint64_t High;
   std::uint64_t Low;
+
+  friend constexpr bool operator==(const TWide&, const TWide&) = default;
 };
 
-constexpr TWide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
+// a · b from four 32 × 32-bit partial products: for compilers without a 64 × 64 → 128-bit
+// multiplication, and the reference that the native ones are tested against.
+constexpr TWide MultiplyWidePortable(std::uint64_t a, std::uint64_t b) noexcept {
   const std::uint64_t a0 = a & kLow32, a1 = a >> 32;
   const std::uint64_t b0 = b & kLow32, b1 = b >> 32;
   const std::uint64_t p00 = a0 * b0;
@@ -35,13 +43,44 @@ constexpr TWide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
   return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & kLow32)};
 }
 
+// a · b in one instruction where the compiler offers it: unsigned __int128 on GCC and Clang for
+// 64-bit targets, _umul128 with MSVC on x64.
+#if defined(__SIZEOF_INT128__)
+#define KARVELIN_NATIVE_WIDE_MULTIPLY 1
+constexpr TWide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+#elif defined(_MSC_VER) && defined(_M_X64)
+#define KARVELIN_NATIVE_WIDE_MULTIPLY 1
+inline TWide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
+  std::uint64_t high = 0;
+  const std::uint64_t low = _umul128(a, b, &high);
+  return {high, low};
+}
+#else
+constexpr TWide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
+  return MultiplyWidePortable(a, b);
+}
+#endif
+
 // a · b for b below 2^32: two partial products instead of four.
-constexpr TWide MultiplyNarrow(std::uint64_t a, std::uint32_t b) noexcept {
+constexpr TWide MultiplyNarrowPortable(std::uint64_t a, std::uint32_t b) noexcept {
   const std::uint64_t low = (a & kLow32) * b;
   const std::uint64_t high = (a >> 32) * b;
   const std::uint64_t sum = low + (high << 32);
   return {(high >> 32) + (sum < low ? 1 : 0), sum};
 }
+
+#if defined(KARVELIN_NATIVE_WIDE_MULTIPLY)
+constexpr TWide MultiplyNarrow(std::uint64_t a, std::uint32_t b) noexcept {
+  return MultiplyWide(a, b);
+}
+#else
+constexpr TWide MultiplyNarrow(std::uint64_t a, std::uint32_t b) noexcept {
+  return MultiplyNarrowPortable(a, b);
+}
+#endif
 
 // Exponents are kept in 64 bits while combining, then pinned to the 32 bits of TExtended, so
 // that even values far outside the x87 range never overflow a signed integer.

@@ -1,107 +1,20 @@
 #include "pixel_form.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "extended_kernel.h"
+#include "number_text.h"
 
 namespace karvelin {
 namespace {
 
-// Room for the longest value text: "-", 15 digits, the separator, "E-" and a 64-bit exponent.
-constexpr std::size_t kValueCapacity = 64;
+// Room for the longest value text in any form.
+constexpr std::size_t kValueCapacity = kGeneralRoom;
 // Room after any value text for a separator of the usual length.
 constexpr std::size_t kSeparatorRoom = 16;
-
-constexpr std::int64_t kTenTo17 = 100'000'000'000'000'000;
-constexpr std::int64_t kTenTo18 = 1'000'000'000'000'000'000;
-constexpr std::int64_t kTenTo14 = 100'000'000'000'000;
-constexpr std::int64_t kTenTo15 = 1'000'000'000'000'000;
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Exactly 2 · pairs digits of a value below 100^pairs.
-inline void WritePairs(char* at, std::uint32_t value, int pairs) noexcept {
-  for (int i = pairs - 1; i >= 0; --i) {
-    std::memcpy(at + 2 * i, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-}
-
-// The texts of 0 to 999, left-aligned in four bytes: the rounded normalized values of the
-// usual ranges are all below 1000, and their lengths vary from pixel to pixel, which a branch
-// on the length would guess wrong a third of the time.
-constexpr std::array<std::array<char, 4>, 1000> kSmallNumbers = [] {
-  std::array<std::array<char, 4>, 1000> texts{};
-  for (int v = 0; v < 1000; ++v) {
-    int i = 0;
-    if (v >= 100) texts[v][i++] = static_cast<char>('0' + v / 100);
-    if (v >= 10) texts[v][i++] = static_cast<char>('0' + v / 10 % 10);
-    texts[v][i] = static_cast<char>('0' + v % 10);
-  }
-  return texts;
-}();
-
-// The decimal digits of a 32-bit value. Colour values have 8 digits far more often than not,
-// so the lengths are tested from there; the digits then go two at a time.
-inline char* WriteUnsigned(char* at, std::uint32_t value) noexcept {
-  if (value < 1000) {
-    // Writes four bytes, of which the ones past the text are scratch.
-    std::memcpy(at, kSmallNumbers[value].data(), 4);
-    return at + 1 + (value >= 10) + (value >= 100);
-  }
-  int digits;
-  if (value >= 10'000'000) {
-    digits = value >= 100'000'000 ? (value >= 1'000'000'000 ? 10 : 9) : 8;
-  } else if (value >= 10'000) {
-    digits = value >= 1'000'000 ? 7 : (value >= 100'000 ? 6 : 5);
-  } else {
-    digits = value >= 100 ? (value >= 1'000 ? 4 : 3) : (value >= 10 ? 2 : 1);
-  }
-  char* end = at + digits;
-  if (digits == 8) {
-    // Two independent halves: the divisions do not wait on each other.
-    const std::uint32_t high = value / 10'000;
-    const std::uint32_t low = value % 10'000;
-    std::memcpy(at, kDigitPairs + 2 * (high / 100), 2);
-    std::memcpy(at + 2, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(at + 4, kDigitPairs + 2 * (low / 100), 2);
-    std::memcpy(at + 6, kDigitPairs + 2 * (low % 100), 2);
-    return end;
-  }
-  char* p = end;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
-}
-
-// 32 bits hold every integer text of a pixel.
-inline char* WriteInteger(char* at, std::int32_t value) noexcept {
-  if (value < 0) {
-    *at++ = '-';
-    return WriteUnsigned(at, 0u - static_cast<std::uint32_t>(value));
-  }
-  return WriteUnsigned(at, static_cast<std::uint32_t>(value));
-}
-
-char* WriteInteger(char* at, std::int64_t value) noexcept {
-  return std::to_chars(at, at + 24, value).ptr;
-}
 
 // Pixels of a picture are never references; they skip the call into the colour scheme.
 inline TColor Resolve(TColor color) noexcept {
@@ -114,171 +27,60 @@ inline TExtended Normalize(TColor color, std::int16_t range) noexcept {
   return kernel::MultiplyByInt(range, scaled);
 }
 
-// The 15 digits of 10^14 <= value < 10^15. Knowing the length beforehand, this beats to_chars,
-// which finds the length first and divides in 64 bits throughout.
-inline void WriteFifteenDigits(char* at, std::uint64_t value) noexcept {
-  const auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 7 digits
-  const auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
-  at[0] = static_cast<char>('0' + high / 1'000'000);
-  WritePairs(at + 1, high % 1'000'000, 3);
-  WritePairs(at + 7, low, 4);
+// The rounded normalized value of a plain colour C (0 to 16777215 = M) and a range N >= 1 is the
+// integer nearest to N·C/M, which integer arithmetic gives exactly. Why the extended steps agree:
+// NormScale = (1 - 2^-72)/M, and each of the two products rounds by a relative 2^-64 at most, so
+// p = (N·C/M)(1 + d) with |d| < 2^-62, that is |p - N·C/M| < 32767 · 2^-62 < 2^-46. N·C/M, on
+// the other hand, lies at least 1/(2M) > 2^-26 from every half-integer, because
+// N·C/M - (k + 1/2) = (2N·C - (2k + 1)M)/(2M) and the numerator is odd, never 0. So p and N·C/M
+// round to the same integer, and no tie can arise. Since M is odd, (N·C + (M - 1)/2) / M in
+// integers is that nearest integer.
+inline std::int32_t RoundedNormalize(TColor color, std::int16_t range) noexcept {
+  const TColor c = Resolve(color);
+  if (static_cast<std::uint32_t>(c) <= 0xFFFFFF && range > 0) {
+    constexpr std::uint64_t kWhite = 0xFFFFFF;
+    const std::uint64_t scaled =
+        static_cast<std::uint64_t>(range) * static_cast<std::uint64_t>(c) + kWhite / 2;
+    return static_cast<std::int32_t>(scaled / kWhite);
+  }
+  // Values with a top byte, and ranges outside the contract: the extended steps themselves.
+  // |value| <= 129 · 32768 for every colour, so the integer fits 32 bits as promised.
+  return static_cast<std::int32_t>(kernel::RoundToInteger(Normalize(color, range)));
 }
 
-// Upper-case hexadecimal of the value read as unsigned, at least six digits.
-char* WriteHex(char* at, std::uint32_t value) noexcept {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const int digits = value > 0xFFFFFF ? (32 - std::countl_zero(value) + 3) / 4 : 6;
-  for (int i = digits - 1; i >= 0; --i) {
-    at[i] = kDigits[value & 0xF];
-    value >>= 4;
-  }
-  return at + digits;
-}
-
-// A power of ten as a normalised significand and an exponent too wide for TExtended, so
-// that scaling values far outside the x87 range cannot overflow.
-struct TWidePower {
-  std::uint64_t Significand;
-  std::int64_t Exponent;
-};
-
-// a · b rounded to extended, with the exponents added in 64 bits.
-TWidePower MultiplyPowers(TWidePower a, TWidePower b) noexcept {
-  const TExtended product =
-      kernel::RoundWide(kernel::MultiplyWide(a.Significand, b.Significand), -126, false);
-  return {product.Significand, a.Exponent + b.Exponent + product.Exponent};
-}
-
-// base^count · result by repeated squaring; every product rounds once.
-TWidePower RaisePower(TWidePower base, std::uint64_t count, TWidePower result) noexcept {
-  while (count != 0) {
-    if (count & 1) result = MultiplyPowers(result, base);
-    count >>= 1;
-    if (count != 0) base = MultiplyPowers(base, base);
-  }
-  return result;
-}
-
-TWidePower Widen(const TExtended& x) noexcept {
-  return {x.Significand, x.Exponent};
-}
-
-// 10^k. Exact for 0 <= k <= 27, which covers every normalized value. Outside that span, where
-// only values that no pixel yields arrive, the power is built from correctly rounded pieces;
-// each rounding and squaring costs a little of the 64 bits (some 8 bits at the ends of the
-// x87 range), still far below the 15 digits shown.
-TWidePower PowerOfTen(std::int64_t k) noexcept {
-  if (k >= 0 && k <= 27) return Widen(kernel::kPowersOfTen[static_cast<std::size_t>(k)]);
-  if (k > 27) {
-    return RaisePower(Widen(kernel::kPowersOfTen[27]), static_cast<std::uint64_t>(k / 27),
-                      Widen(kernel::kPowersOfTen[static_cast<std::size_t>(k % 27)]));
-  }
-  // 10^-m = (10^-18)^(m / 18) · 10^-(m % 18), each factor the correctly rounded quotient.
-  const auto m = static_cast<std::uint64_t>(-k);
-  std::int64_t tenTo = 1;
-  for (std::uint64_t i = 0; i < m % 18; ++i) tenTo *= 10;
-  return RaisePower(Widen(ExtendedDivInt(ExtendedFromInt(1), kTenTo18)), m / 18,
-                    Widen(ExtendedDivInt(ExtendedFromInt(1), tenTo)));
-}
-
-// The number of digits before the decimal point, give or take one: floor(b · log10(2)) + 1.
-// Within the x87 exponent range it is 19728 / 65536 for log10(2) (the shift floors negative
-// values too), which the digits depend on; beyond it, where that fraction drifts too far, a
-// finer one. |b| < 2^32, so neither product leaves 64 bits.
-std::int64_t DecimalExponentEstimate(std::int64_t b) noexcept {
-  if (b >= -65536 && b <= 65536) return ((b * 19728) >> 16) + 1;
-  return ((b * 1292913986) >> 32) + 1;
-}
-
-// General text of x with at most 15 significant digits. The digits come from an 18-digit
-// integer whose 16th digit rounds the first 15 half-up; this double rounding now and then
-// gives a last digit other than rounding x itself would, and the texts must keep it.
-char* WriteGeneral(char* at, const TExtended& x, char separator) noexcept {
-  if (x.Significand == 0) {
-    *at++ = '0';
-    return at;
-  }
-  if (x.Negative) *at++ = '-';
-
-  const int lead = std::countl_zero(x.Significand);
-  const std::uint64_t significand = x.Significand << lead;
-  const std::int64_t binaryExponent = std::int64_t{x.Exponent} - lead;
-  std::int64_t decimalExponent = DecimalExponentEstimate(binaryExponent);
-
-  // For every value the x87 format can hold, the estimate puts w into [10^17, 2 · 10^18) at
-  // the first try. Values with wider exponents may need the estimate moved by one.
-  std::int64_t w = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const TWidePower power = PowerOfTen(18 - decimalExponent);
-    const TExtended scaled = kernel::RoundWide(kernel::MultiplyWide(significand, power.Significand),
-                                               binaryExponent - 63 + power.Exponent - 63, false);
-    if (scaled.Exponent >= 62) {  // w >= 2^62 > 2 · 10^18
-      ++decimalExponent;
-      continue;
-    }
-    w = kernel::RoundToInteger(scaled);
-    if (w < kTenTo17) {
-      --decimalExponent;
-      continue;
-    }
-    break;
-  }
-  w = std::max(w, kTenTo17);  // unreachable, but keeps 18 digits whatever happened above
-  if (w >= kTenTo18) {
-    // w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient keeps at least
-    // four fraction bits in its 64 and the first rounding moves it by 1/32 at most: with
-    // fractions in tenths it can neither make nor break a tie at one half, and rounding the
-    // exact quotient once gives the same integer.
-    const std::int64_t quotient = w / 10;
-    const std::int64_t remainder = w % 10;
-    w = quotient + ((remainder > 5 || (remainder == 5 && (quotient & 1))) ? 1 : 0);
-    ++decimalExponent;
-  }
-
-  std::int64_t leading = w / 1000;
-  if ((w / 100) % 10 >= 5) {
-    ++leading;
-    if (leading == kTenTo15) {
-      leading = kTenTo14;  // 999…9 carried into a new first digit: "1" and one place more
-      ++decimalExponent;
-    }
-  }
-  // 15 digits, then room for the fixed 16-byte copies below.
-  std::array<char, 32> digits{};
-  WriteFifteenDigits(digits.data(), static_cast<std::uint64_t>(leading));
-  std::int64_t count = 15;
-  while (count > 1 && digits[static_cast<std::size_t>(count - 1)] == '0') --count;
-  const char* d = digits.data();
-
-  // The copies move 16 bytes whatever the count and then advance by the count: the caller's
-  // buffer has room for that overshoot, and the digits past the count are zeros.
-  if (decimalExponent > 15 || decimalExponent < -3) {
-    *at++ = d[0];
-    if (count > 1) {
-      *at++ = separator;
-      std::memcpy(at, d + 1, 16);
-      at += count - 1;
-    }
-    *at++ = 'E';
-    return WriteInteger(at, decimalExponent - 1);
-  }
-  if (decimalExponent <= 0) {
-    *at++ = '0';
-    *at++ = separator;
-    std::memcpy(at, "000", 3);
-    at += -decimalExponent;
-    std::memcpy(at, d, 16);
-    return at + count;
-  }
-  // The first E digits, zeros included where the digits ran out.
-  std::memcpy(at, d, 16);
-  at += decimalExponent;
-  if (count > decimalExponent) {
-    *at++ = separator;
-    std::memcpy(at, d + decimalExponent, 16);
-    at += count - decimalExponent;
+inline char* WriteSeparator(char* at, const std::string& separator) noexcept {
+  if (separator.size() == 1) {  // the tab, the common case: no call to memcpy
+    *at++ = separator[0];
+  } else {
+    std::memcpy(at, separator.data(), separator.size());
+    at += separator.size();
   }
   return at;
+}
+
+// One entry of a form known at compile time, so that the row routine chooses the form once.
+template <TPixelForm Form, bool Round>
+inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out) noexcept {
+  char* end = out;
+  if constexpr (Form == pfWinRGB) {
+    end = WriteDecimal(RoomAt<kDecimalRoom>(end), Resolve(color));
+  } else if constexpr (Form == pfHtmlHex) {
+    *end++ = '#';
+    end = WriteHex(RoomAt<kHexRoom>(end), static_cast<std::uint32_t>(ColorToHtmlValue(color)));
+  } else if constexpr (Round) {
+    end = WriteDecimal(RoomAt<kDecimalRoom>(end), RoundedNormalize(color, options.Range));
+  } else {
+    end = WriteGeneral(RoomAt<kGeneralRoom>(end), Normalize(color, options.Range),
+                       DecimalSeparator());
+  }
+  return WriteSeparator(end, options.Separator);
+}
+
+template <TPixelForm Form, bool Round>
+char* WriteEntries(std::span<const TColor> pixels, const TConvertOptions& options,
+                   char* out) noexcept {
+  for (const TColor color : pixels) out = WriteEntry<Form, Round>(color, options, out);
+  return out;
 }
 
 }  // namespace
@@ -292,43 +94,39 @@ TExtended NormalizedValue(TColor color, std::int16_t range) noexcept {
   return Normalize(color, range);
 }
 
-std::string FloatToGeneralText(const TExtended& x) {
-  std::array<char, kValueCapacity> buffer;
-  char* end = WriteGeneral(buffer.data(), x, DecimalSeparator());
-  return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-}
-
 std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept {
   return kValueCapacity + options.Separator.size();
 }
 
 char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept {
-  char* end = out;
   switch (options.Form) {
     case pfWinRGB:
-      end = WriteInteger(end, Resolve(color));
-      break;
+      return WriteEntry<pfWinRGB, true>(color, options, out);
     case pfHtmlHex:
-      *end++ = '#';
-      end = WriteHex(end, static_cast<std::uint32_t>(ColorToHtmlValue(color)));
+      return WriteEntry<pfHtmlHex, true>(color, options, out);
+    case pfNormalized:
       break;
-    case pfNormalized: {
-      const TExtended value = Normalize(color, options.Range);
-      // |value| <= 129 · 32768 for every colour, so the integer fits 32 bits as promised.
-      end = options.RoundValues
-                ? WriteInteger(end, static_cast<std::int32_t>(kernel::RoundToInteger(value)))
-                : WriteGeneral(end, value, DecimalSeparator());
+  }
+  return options.RoundValues ? WriteEntry<pfNormalized, true>(color, options, out)
+                             : WriteEntry<pfNormalized, false>(color, options, out);
+}
+
+char* FormatPixels(std::span<const TColor> pixels, const TConvertOptions& options,
+                   char* out) noexcept {
+  switch (options.Form) {
+    case pfWinRGB:
+      return WriteEntries<pfWinRGB, true>(pixels, options, out);
+    case pfHtmlHex:
+      return WriteEntries<pfHtmlHex, true>(pixels, options, out);
+    case pfNormalized:
       break;
-    }
   }
-  const std::string& separator = options.Separator;
-  if (separator.size() == 1) {  // the tab, the common case: no call to memcpy
-    *end++ = separator[0];
-  } else {
-    std::memcpy(end, separator.data(), separator.size());
-    end += separator.size();
-  }
-  return end;
+  return options.RoundValues ? WriteEntries<pfNormalized, true>(pixels, options, out)
+                             : WriteEntries<pfNormalized, false>(pixels, options, out);
+}
+
+std::int32_t RoundedNormalizedValue(TColor color, std::int16_t range) noexcept {
+  return RoundedNormalize(color, range);
 }
 
 void FormatPixel(TColor color, const TConvertOptions& options, std::string& out) {

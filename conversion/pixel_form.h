@@ -2,13 +2,17 @@
 
 // The arithmetic of single pixels: the grey transform and the text of one matrix entry in each
 // number form. Every function depends on its arguments alone, plus two process-wide settings:
-// the decimal separator (fractional texts) and the system colour scheme (colour references).
+// the decimal separator (fractional texts, number_text.h) and the system colour scheme (colour
+// references).
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "extended.h"
+#include "number_text.h"
 
 namespace karvelin {
 
@@ -48,8 +52,9 @@ std::int32_t ColorToHtmlValue(TColor color) noexcept;
 // The colour value scaled onto 0 to `range`: (C * NormScale) * range in extended arithmetic.
 TExtended NormalizedValue(TColor color, std::int16_t range) noexcept;
 
-// x in general notation with at most 15 significant digits and the current decimal separator.
-std::string FloatToGeneralText(const TExtended& x);
+// NormalizedValue rounded to the nearest integer (never a tie). For plain colours and ranges of
+// 1 and more this is the integer nearest to range * C / 16777215, got without the extended steps.
+std::int32_t RoundedNormalizedValue(TColor color, std::int16_t range) noexcept;
 
 // Appends one matrix entry (the value in options.Form, then options.Separator) to `out`.
 // Allocates only when `out` must grow.
@@ -65,19 +70,11 @@ std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept;
 // and returns the end of the entry. The run's inner loop: no allocation, no length checks.
 char* FormatPixel(TColor color, const TConvertOptions& options, char* out) noexcept;
 
-// --- The decimal separator ----------------------------------------------------------------
-
-// The separator that fractional texts use now (a Windows-1252 character). "." until set.
-char DecimalSeparator() noexcept;
-void SetDecimalSeparator(char separator) noexcept;
-
-// The decimal symbol of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), when it is a
-// single Windows-1252 character; "." otherwise or when the settings cannot be read.
-char ReadRegionalDecimalSeparator();
-
-// Reads the regional symbol and makes it the current separator. Called at start-up and
-// whenever the user's settings change.
-void RefreshDecimalSeparator();
+// Writes the entries of the pixels one after the other at `out`, which must have room for
+// pixels.size() * MaxPixelTextLength(options) bytes, and returns the end of the last one: a row
+// of the matrix, without its line break, chosen form and all in one call.
+char* FormatPixels(std::span<const TColor> pixels, const TConvertOptions& options,
+                   char* out) noexcept;
 
 // --- The system colour scheme --------------------------------------------------------------
 

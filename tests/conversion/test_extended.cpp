@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "extended_kernel.h"
 #include "pixel_form.h"
 
 namespace karvelin {
@@ -138,6 +139,23 @@ TEST(ExtendedTest, ConversionToDouble) {
   EXPECT_EQ(ExtendedToDouble(NormScale), 5.9604648328104515e-08);
   EXPECT_EQ(ExtendedToDouble(ExtendedFromInt(-12345)), -12345.0);
   EXPECT_EQ(ExtendedToDouble(ExtendedPowerOfTen(22)), 1e22);
+}
+
+// The multiplication the compiler offers and the one made of 32-bit pieces give the same bits.
+TEST(ExtendedTest, NativeAndPortableWideProductsAgree) {
+  std::mt19937_64 random(128);
+  const std::uint64_t edges[] = {0, 1, 0xFFFFFFFF, 0x100000000, kTop, ~std::uint64_t{0}};
+  for (int i = 0; i < 1'000'000; ++i) {
+    const std::uint64_t a = i < 36 ? edges[i / 6] : random() >> (random() % 64);
+    const std::uint64_t b = i < 36 ? edges[i % 6] : random() >> (random() % 64);
+    ASSERT_EQ(kernel::MultiplyWide(a, b), kernel::MultiplyWidePortable(a, b)) << a << " * " << b;
+    const auto narrow = static_cast<std::uint32_t>(b);
+    ASSERT_EQ(kernel::MultiplyNarrow(a, narrow), kernel::MultiplyNarrowPortable(a, narrow))
+        << a << " * " << narrow;
+  }
+  // (2^64 - 1)^2 = 2^128 - 2^65 + 1
+  EXPECT_EQ(kernel::MultiplyWide(~std::uint64_t{0}, ~std::uint64_t{0}),
+            (kernel::TWide{0xFFFFFFFFFFFFFFFE, 1}));
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

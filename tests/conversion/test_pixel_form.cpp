@@ -6,17 +6,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <locale.h>
-#endif
+#include "support/general_text_reference.h"
 
 namespace karvelin {
 namespace {
@@ -148,6 +144,135 @@ TEST_F(PixelFormTest, SeparatorFollowsEveryValue) {
   EXPECT_EQ(row, "12\t#FFFFFF\t0,000106394297265667\t");
 }
 
+// Values with a top byte reach the decimal form unchanged, up to ten digits.
+TEST_F(PixelFormTest, WinRgbAtPowersOfTen) {
+  struct TCase {
+    TColor Pixel;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {9, "9"},
+      {10, "10"},
+      {9999999, "9999999"},
+      {10000000, "10000000"},
+      {99999999, "99999999"},
+      {100000000, "100000000"},
+      {999999999, "999999999"},
+      {1000000000, "1000000000"},
+      {std::numeric_limits<TColor>::max(), "2147483647"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Entry(c.Pixel, pfWinRGB), c.Text) << c.Pixel;
+}
+
+// The row routine writes the same entries as one FormatPixel call per pixel, in every form.
+TEST_F(PixelFormTest, RowOfEntries) {
+  const std::vector<TColor> row = {0,
+                                   1,
+                                   7,
+                                   255,
+                                   0x123456,
+                                   kWhite,
+                                   5991678,
+                                   0x1000000,
+                                   999999999,
+                                   1000000000,
+                                   0x7FFFFFFF,
+                                   8421504,
+                                   static_cast<TColor>(0x8000000F),
+                                   65793};
+  struct TMix {
+    TPixelForm Form;
+    bool Round;
+    std::int16_t Range;
+    const char* Separator;
+  };
+  const TMix mixes[] = {{pfWinRGB, true, 255, "\t"},
+                        {pfHtmlHex, true, 255, "; "},
+                        {pfNormalized, true, 181, ""},
+                        {pfNormalized, false, 255, "\t"},
+                        {pfNormalized, false, 1, "abcdefghij"},
+                        {pfNormalized, true, 32767, ","}};
+  for (const TMix& mix : mixes) {
+    TConvertOptions options;
+    options.Form = mix.Form;
+    options.RoundValues = mix.Round;
+    options.Range = mix.Range;
+    options.Separator = mix.Separator;
+    std::string expected;
+    for (const TColor colour : row) expected += FormatPixel(colour, options);
+    std::vector<char> buffer(row.size() * MaxPixelTextLength(options));
+    char* end = FormatPixels(row, options, buffer.data());
+    EXPECT_EQ(std::string(buffer.data(), end), expected) << mix.Form << " " << mix.Separator;
+    EXPECT_EQ(FormatPixels({}, options, buffer.data()), buffer.data());
+  }
+}
+
+// Separators longer than the entry's scratch room take the appending path of their own; the
+// buffer form has room for any separator.
+TEST_F(PixelFormTest, SeparatorsOfAnyLength) {
+  TConvertOptions options;
+  options.Form = pfNormalized;
+  options.RoundValues = false;
+  for (std::size_t length : {10u, 15u, 16u, 17u, 40u}) {
+    options.Separator.assign(length, ';');
+    const std::string expected = "0,000106394297265667" + options.Separator;
+    std::string row = "x";
+    FormatPixel(7, options, row);
+    EXPECT_EQ(row, "x" + expected) << length;
+
+    std::vector<char> buffer(MaxPixelTextLength(options));
+    char* end = FormatPixel(7, options, buffer.data());
+    EXPECT_EQ(std::string(buffer.data(), end), expected) << length;
+  }
+}
+
+// Sanitizer builds run some twenty times slower: there the all-colours part takes every 7th
+// colour only, and the normal build takes them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr TColor kColourStride = 7;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr TColor kColourStride = 7;
+#else
+constexpr TColor kColourStride = 1;
+#endif
+#else
+constexpr TColor kColourStride = 1;
+#endif
+
+// The rounded form takes an integer path for plain colours; the extended steps must agree with
+// it for every colour at a spread of ranges, and for every range at a spread of colours.
+TEST(RoundedNormalizedTest, IntegerPathEqualsTheExtendedSteps) {
+  auto extended = [](TColor colour, int range) {
+    return ExtendedRoundToInt(NormalizedValue(colour, static_cast<std::int16_t>(range)));
+  };
+  for (const int range : {1, 3, 181, 255, 4097, 32767}) {
+    for (TColor colour = 0; colour <= kWhite; colour += kColourStride) {
+      if (RoundedNormalizedValue(colour, static_cast<std::int16_t>(range)) !=
+          extended(colour, range)) {
+        FAIL() << colour << " range " << range;
+      }
+    }
+  }
+  std::vector<TColor> colours = {0, 1, 2, 0x7FFFFF, 0x800000, 0xFFFFFE, kWhite};
+  for (TColor colour = 3; colour < kWhite; colour = colour * 3 + 1) colours.push_back(colour);
+  for (const TColor colour : colours) {
+    for (int range = 1; range <= 32767; ++range) {
+      ASSERT_EQ(RoundedNormalizedValue(colour, static_cast<std::int16_t>(range)),
+                extended(colour, range))
+          << colour << " range " << range;
+    }
+  }
+  // Outside the integer path: values with a top byte and ranges below 1.
+  for (const TColor colour : {0x1000000, 0x7FFFFFFF, 0x123456}) {
+    for (const int range : {-32768, -255, 0, 255, 32767}) {
+      EXPECT_EQ(RoundedNormalizedValue(colour, static_cast<std::int16_t>(range)),
+                extended(colour, range))
+          << colour << " range " << range;
+    }
+  }
+}
+
 TEST(ColorToGrayTest, Weights) {
   struct TCase {
     TColor Pixel;
@@ -196,190 +321,12 @@ TEST_F(PixelFormTest, SystemColorReferences) {
   EXPECT_EQ(ResolveSystemColor(kButtonFace), 0xC0C0C0);
 }
 
-TEST_F(PixelFormTest, GeneralTextOfOtherValues) {
-  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-  struct TCase {
-    TExtended X;
-    const char* Text;
-  };
-  const TCase cases[] = {
-      {ExtendedFromInt(0), "0"},
-      {{0, 5, true}, "0"},
-      {{0xC000000000000000, 0, true}, "-1,5"},
-      {ExtendedFromInt(100), "100"},
-      {ExtendedFromInt(-12345), "-12345"},
-      {ExtendedDivInt(ExtendedFromInt(2469), 2), "1234,5"},
-      {ExtendedFromInt(999999999999999), "999999999999999"},
-      {ExtendedFromInt(1000000000000000), "1E15"},
-      // 17 nines and a 5: the 16th digit carries out of the first one.
-      {ExtendedFromInt(99999999999999995), "1E17"},
-      {ExtendedFromInt(std::numeric_limits<std::int64_t>::min()), "-9,22337203685478E18"},
-      {ExtendedDivInt(ExtendedFromInt(1), 10000), "0,0001"},
-      {ExtendedMul(ExtendedPowerOfTen(27), ExtendedPowerOfTen(3)), "1E30"},
-      {ExtendedDivInt(ExtendedDivInt(ExtendedFromInt(1), 1000000000000000000), 10000000000000000),
-       "1E-34"},
-      // Not normalised: 1 · 2^-63.
-      {{1, 0, false}, "1,0842021724855E-19"},
-      // The ends of the x87 range.
-      {{0xFFFFFFFFFFFFFFFF, 16383, false}, "1,18973149535723E4932"},
-      {{kTop, -16382, false}, "3,36210314311209E-4932"},
-  };
-  for (const TCase& c : cases) {
-    EXPECT_EQ(FloatToGeneralText(c.X), c.Text) << c.X.Significand << " " << c.X.Exponent;
-  }
-}
-
-// Exponents that no extended value has must still give a well-formed text.
-TEST_F(PixelFormTest, GeneralTextOfExtremeExponents) {
-  struct TCase {
-    TExtended X;
-    const char* Text;
-  };
-  const TCase cases[] = {
-      {{std::uint64_t{1} << 63, std::numeric_limits<std::int32_t>::max(), false},
-       "8,80806525841982E646456992"},
-      {{std::uint64_t{1} << 63, std::numeric_limits<std::int32_t>::min(), true},
-       "-5,67661552600373E-646456994"},
-      {{1, std::numeric_limits<std::int32_t>::min(), false}, "6,15459888565819E-646457013"},
-  };
-  for (const TCase& c : cases) {
-    const std::string text = FloatToGeneralText(c.X);
-    // Out there the power of ten comes from some thirty roundings and squarings, which leave
-    // about ten good digits; those and the exponent must hold.
-    const std::string expected = c.Text;
-    EXPECT_EQ(text.substr(0, 11), expected.substr(0, 11)) << text;
-    EXPECT_EQ(text.substr(text.find('E')), expected.substr(expected.find('E'))) << text;
-  }
-}
-
-#if !defined(_WIN32)
-
-// Sets locale variables for one test and restores them afterwards.
-class TEnvironment {
- public:
-  ~TEnvironment() {
-    // Backwards, so that a variable set twice gets its first value back.
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      const auto& [name, value] = *it;
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  void Set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-bool LocaleInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  freelocale(locale);
-  return true;
-}
-
-TEST(DecimalSeparatorTest, PlainLocalesAndMissingOnes) {
-  TEnvironment environment;
-  environment.Set("LC_ALL", "C");
-  EXPECT_EQ(ReadRegionalDecimalSeparator(), '.');
-  environment.Set("LC_ALL", "xx_NOWHERE.UTF-8");
-  EXPECT_EQ(ReadRegionalDecimalSeparator(), '.');
-
-  environment.Set("LC_ALL", "C");
-  SetDecimalSeparator(',');
-  RefreshDecimalSeparator();
-  EXPECT_EQ(DecimalSeparator(), '.');
-}
-
-TEST(DecimalSeparatorTest, GermanSettings) {
-  if (!LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-  TEnvironment environment;
-  environment.Set("LC_ALL", "de_DE.UTF-8");
-  EXPECT_EQ(ReadRegionalDecimalSeparator(), ',');
-  // LC_ALL wins over LC_NUMERIC, which wins over LANG.
-  environment.Set("LC_ALL", nullptr);
-  environment.Set("LC_NUMERIC", "de_DE.UTF-8");
-  environment.Set("LANG", "C");
-  EXPECT_EQ(ReadRegionalDecimalSeparator(), ',');
-  environment.Set("LC_ALL", "C");
-  EXPECT_EQ(ReadRegionalDecimalSeparator(), '.');
-
-  RefreshDecimalSeparator();
-  environment.Set("LC_ALL", "de_DE.UTF-8");
-  RefreshDecimalSeparator();
-  EXPECT_EQ(DecimalSeparator(), ',');
-  SetDecimalSeparator('.');
-}
-
-// Pashto writes the Arabic decimal separator U+066B, which Windows-1252 cannot hold.
-TEST(DecimalSeparatorTest, SymbolOutsideTheCodePage) {
-  if (!LocaleInstalled("ps_AF.UTF-8")) GTEST_SKIP() << "ps_AF.UTF-8 is not installed";
-  TEnvironment environment;
-  environment.Set("LC_ALL", "ps_AF.UTF-8");
-  EXPECT_EQ(ReadRegionalDecimalSeparator(), '.');
-}
-
-#endif
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(KARVELIN_HAVE_X87_REFERENCE)
 
 std::array<std::uint8_t, 10> BytesOf(long double value) {
   std::array<std::uint8_t, 10> bytes;
   std::memcpy(bytes.data(), &value, bytes.size());
   return bytes;
-}
-
-// The same steps on the x87 unit, which runs at 64-bit precision, rounding to nearest even.
-std::string ReferenceGeneralText(long double x, char separator) {
-  static const std::array<long double, 28> powers = [] {
-    std::array<long double, 28> p{};
-    p[0] = 1;
-    for (int k = 1; k < 28; ++k) p[k] = p[k - 1] * 10;
-    return p;
-  }();
-  if (x == 0) return "0";
-  const int b = std::ilogb(x);
-  int e = ((b * 19728) >> 16) + 1;
-  long double w = std::rint(x * powers[18 - e]);
-  if (w >= 1e18L) {
-    w = std::rint(w / 10);
-    ++e;
-  }
-  const auto digits18 = static_cast<std::uint64_t>(w);
-  std::uint64_t first15 = digits18 / 1000;
-  if ((digits18 / 100) % 10 >= 5 && ++first15 == 1000000000000000) {
-    first15 = 100000000000000;
-    ++e;
-  }
-  char d[16];
-  const auto n0 = std::to_chars(d, d + 16, first15).ptr - d;
-  EXPECT_EQ(n0, 15);
-  int n = 15;
-  while (d[n - 1] == '0') --n;
-  std::string text;
-  if (e > 15 || e < -3) {
-    text += d[0];
-    if (n > 1) (text += separator).append(d + 1, n - 1);
-    text += 'E';
-    text += std::to_string(e - 1);
-  } else if (e <= 0) {
-    text = std::string("0") + separator + std::string(-e, '0') + std::string(d, n);
-  } else {
-    for (int i = 0; i < e; ++i) text += i < n ? d[i] : '0';
-    if (n > e) (text += separator).append(d + e, n - e);
-  }
-  return text;
 }
 
 TEST_F(PixelFormTest, AgreesWithTheX87UnitForAMillionPixels) {
@@ -426,7 +373,7 @@ TEST_F(PixelFormTest, AgreesWithTheX87UnitForAMillionPixels) {
 
     text.clear();
     FormatPixel(colour, fraction, text);
-    ASSERT_EQ(text, ReferenceGeneralText(p, ',')) << colour << " range " << range;
+    ASSERT_EQ(text, test::ReferenceGeneralText(p, ',')) << colour << " range " << range;
   }
   RecordProperty("pairs", static_cast<int>(pairs.size()));
 }
