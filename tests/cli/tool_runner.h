@@ -54,21 +54,33 @@ inline std::set<std::string> Listing(const fs::path& dir) {
 // A folder of compiled locales (de_DE.UTF-8, de_DE.ISO-8859-1) for LOCPATH, made once per test
 // program with localedef; empty when that is not possible here.
 inline const std::string& LocaleDir() {
-  static const std::string dir = [] {
+  // Removed when the test program ends (children leave by exec or _exit, without destructors).
+  struct TFolder {
+    std::string Path;
+    ~TFolder() {
+      std::error_code ignored;
+      if (!Path.empty()) fs::remove_all(Path, ignored);
+    }
+  };
+  static const TFolder folder{[] {
     std::string pattern = (fs::temp_directory_path() / "karvelin-locales-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return std::string();
-    std::atexit([] { fs::remove_all(LocaleDir()); });
     const std::string quiet = " >/dev/null 2>&1";
-    if (std::system(("localedef -i de_DE -f UTF-8 " + pattern + "/de_DE.UTF-8" + quiet).c_str()) !=
-            0 ||
-        std::system(("localedef -i de_DE -f ISO-8859-1 " + pattern + "/de_DE.ISO-8859-1" + quiet)
-                        .c_str()) != 0) {
-      return std::string();
+    for (const char* charset : {"UTF-8", "ISO-8859-1"}) {
+      const std::string command =
+          "localedef -i de_DE -f " + std::string(charset) + " " + pattern + "/de_DE." + charset;
+      if (std::system((command + quiet).c_str()) != 0) {
+        fs::remove_all(pattern);
+        return std::string();
+      }
     }
     ::chmod(pattern.c_str(), 0755);
+    // glibc's newlocale does not free the search list that it builds from LOCPATH
+    // (__argz_add_sep); that leak is the C library's, not the tool's, and only tests set LOCPATH.
+    WriteFile(pattern + "/lsan.supp", "leak:__argz_add_sep\n");
     return pattern;
-  }();
-  return dir;
+  }()};
+  return folder.Path;
 }
 
 #define KARVELIN_REQUIRE_GERMAN_LOCALE() \
@@ -144,7 +156,14 @@ class TToolProcess {
     if (::chdir(cwd_.c_str()) != 0) ::_exit(127);
     if (options_.IgnoreSigpipe) ::signal(SIGPIPE, SIG_IGN);
     ::setenv("LC_ALL", options_.Locale.c_str(), 1);
-    if (!LocaleDir().empty()) ::setenv("LOCPATH", LocaleDir().c_str(), 1);
+    if (!LocaleDir().empty()) {
+      ::setenv("LOCPATH", LocaleDir().c_str(), 1);
+      const char* lsan = std::getenv("LSAN_OPTIONS");
+      const std::string options =
+          (lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "") +
+          "print_suppressions=0:suppressions=" + LocaleDir() + "/lsan.supp";
+      ::setenv("LSAN_OPTIONS", options.c_str(), 1);
+    }
     std::vector<char*> argv{const_cast<char*>(KARVELIN_MATRIX_EXE)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
