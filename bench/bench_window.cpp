@@ -39,10 +39,10 @@ class TNoDialogs : public karvelin::TDialogs {
   }
   void ShowError(QWidget*, const QString&, const QString& message) override {
     std::fprintf(stderr, "error box: %s\n", message.toUtf8().constData());
-    failed = true;
+    Failed = true;
   }
   void Beep() override {}
-  bool failed = false;
+  bool Failed = false;
 };
 
 std::unique_ptr<karvelin::TBitmap> VariedPicture(int size) {
@@ -101,5 +101,5 @@ int main(int argc, char* argv[]) {
   std::printf("output         %lld characters, %d blocks\n",
               static_cast<long long>(window.txtOut->document()->characterCount()), blocks);
   std::printf("best total     %.3f s\n", best);
-  return dialogs.failed || blocks != kSize + 1 ? EXIT_FAILURE : EXIT_SUCCESS;
+  return dialogs.Failed || blocks != kSize + 1 ? EXIT_FAILURE : EXIT_SUCCESS;
 }

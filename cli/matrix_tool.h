@@ -12,8 +12,6 @@
 
 namespace karvelin {
 
-class TPicture;
-
 // RunMatrixTool's answer when the reader of standard output (or of a pipe given as -o) has gone.
 // main() then ends the process by SIGPIPE, as a filter killed by the signal would end.
 inline constexpr int kExitBrokenPipe = 128 + 13;
@@ -29,10 +27,6 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
 // only once the matrix is complete.
 void WriteMatrixFile(TPictureRaster& raster, const TConvertOptions& options,
                      const std::string& target, TProgressDisplay& progress);
-
-// Loads a picture: "-" reads standard input (`inFd`) and tells the kind from the first bytes;
-// a file goes by its extension. Throws with a message for the command line.
-void LoadPicture(const std::string& name, int inFd, TPicture& picture);
 
 // The whole tool: returns the exit status (0 all converted, 1 a picture failed, 2 usage,
 // kExitBrokenPipe). Reads pictures from `inFd` for "-", writes the matrix to `outFd` unless

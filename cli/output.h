@@ -1,7 +1,7 @@
 #pragma once
 
-// Where karvelin-matrix writes a matrix: a buffered writer on a descriptor, and the output
-// target that an -o or --output-dir name becomes.
+// Where karvelin-matrix writes a matrix: the output target that an -o or --output-dir name
+// becomes, and how it replaces a file.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -14,47 +14,9 @@
 
 #include "cli_texts.h"
 #include "errors.h"
+#include "fd_writer.h"
 
 namespace karvelin {
-
-// The reader of a pipe has gone (EPIPE): the tool stops quietly, as other filters do.
-class EBrokenPipe : public Exception {
- public:
-  EBrokenPipe() : Exception("EPIPE") {}
-};
-
-// A buffered writer on a file descriptor that it does not own. A failure throws
-// ESystemError(errno, "error writing to WHAT: reason"), EPIPE throws EBrokenPipe.
-class TFdWriter {
- public:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
-  // `what` names the output in messages (already safe to print).
-  TFdWriter(int fd, std::string what);
-  void Write(std::string_view bytes);
-  // Room for `size` bytes (at most kBufferSize) in the buffer; Commit says how many were used.
-  char* Reserve(std::size_t size) {
-    if (buffer_.size() - used_ < size) Flush();
-    return buffer_.data() + used_;
-  }
-  void Commit(const char* end) noexcept {
-    const std::size_t size = static_cast<std::size_t>(end - (buffer_.data() + used_));
-    used_ += size;
-    total_ += size;
-  }
-  // Hands the buffered bytes to the system.
-  void Flush();
-  std::size_t BytesWritten() const noexcept { return total_; }
-
- private:
-  void WriteAll(const char* data, std::size_t size);
-
-  int fd_;
-  std::string what_;
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
-  std::size_t total_ = 0;
-};
 
 // An output opened before the conversion and made final by Commit. Until then an existing file
 // stays exactly as it was; an output that is dropped without Commit leaves nothing behind.

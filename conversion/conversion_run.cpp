@@ -102,17 +102,10 @@ void TTextLines::Clear() {
 
 void TTextLines::Add(std::string_view text) {
   static constexpr std::string_view kLineBreak = "\r\n";
-  const std::size_t room = capacity_ > text_.size() ? capacity_ - text_.size() : 0;
-  // Compare before adding: text.size() + 2 cannot overflow a size_t for any real string view.
-  if (text.size() > room || kLineBreak.size() > room - text.size()) {
-    // Take what fits, as a control of limited size would, and report the line as not inserted.
-    const std::size_t fromText = std::min(text.size(), room);
-    text_.append(text.substr(0, fromText));
-    text_.append(kLineBreak.substr(0, room - fromText));
-    throw EOutOfResources(kMsgLineInsertFailed);
-  }
-  text_.append(text);
-  text_.append(kLineBreak);
+  const TLineFit fit = FitLine(capacity_, text_.size(), text.size());
+  text_.append(text.substr(0, fit.TextLength));
+  text_.append(kLineBreak.substr(0, fit.BreakLength));
+  if (!fit.Whole) throw EOutOfResources(kMsgLineInsertFailed);
   ++lines_;
 }
 

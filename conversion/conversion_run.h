@@ -58,6 +58,23 @@ class TConversionView {
 // off on every way out. A raster without rows or columns gives an empty output.
 void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view);
 
+// How much of a line an output area takes when it holds `used` of its `capacity` characters:
+// the line's text as far as it fits, then as much of its CR LF as still fits. The line is in only
+// when all of it went in; otherwise Add keeps the part taken and fails. Every output area of the
+// program follows this one rule.
+struct TLineFit {
+  std::size_t TextLength;   // characters of the line's text taken
+  std::size_t BreakLength;  // characters of the CR LF taken: 0, 1 or 2
+  bool Whole;
+};
+constexpr TLineFit FitLine(std::size_t capacity, std::size_t used, std::size_t length) noexcept {
+  const std::size_t room = capacity > used ? capacity - used : 0;
+  // Compare before adding, so that nothing can overflow.
+  if (length <= room && room - length >= 2) return {length, 2, true};
+  const std::size_t text = length < room ? length : room;
+  return {text, room - text, false};
+}
+
 // Output lines held in memory, up to a capacity in characters (bytes).
 class TTextLines : public TOutputLines {
  public:

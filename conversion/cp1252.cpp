@@ -103,6 +103,29 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string Utf16ToCp1252Lines(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80 && c != u'\n' && c != u'\r') {
+      out += static_cast<char>(c);
+    } else if (c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029') {
+      // "\r\n" is one break, not two.
+      if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
+      out += "\r\n";
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      // A pair stands for one character beyond the code page; either half alone is no character.
+      if (c <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+      out += '?';
+    } else {
+      out += UnicodeToCp1252(c);
+    }
+  }
+  return out;
+}
+
 std::size_t Utf8Length(std::string_view utf8) noexcept {
   std::size_t count = 0;
   std::size_t at = 0;

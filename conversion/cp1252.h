@@ -19,6 +19,12 @@ char UnicodeToCp1252(char32_t codePoint) noexcept;
 std::string Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252ToUtf8(std::string_view text);
 
+// A text as the program writes it out: UTF-16 in, Windows-1252 out, every line break (LF, CR LF,
+// a lone CR, U+2028, U+2029) as CR LF, '?' for a character that the code page cannot hold (also
+// for a surrogate pair, which is one character, and for a lone surrogate). No byte-order mark,
+// nothing added. This is the one encoder of the output area's text and of the saved file.
+std::string Utf16ToCp1252Lines(std::u16string_view text);
+
 // Number of characters in a UTF-8 text (invalid bytes count one each).
 std::size_t Utf8Length(std::string_view utf8) noexcept;
 

@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Karvelin need, when missing.
+# Installs the Debian packages that building, testing and packaging Karvelin need, when missing.
+#   scripts/deps.sh                the build, the tests, the manual pages and the .deb check
+#   scripts/deps.sh --with-tools   also the fuzzer (Clang), bench/compare's rivals and GNU time,
+#                                  and rsvg-convert for scripts/render-icons.sh
+# As root it runs apt-get itself, otherwise through sudo; without either it prints the command.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev qt6-qpa-plugins fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  util-linux
+  # building
+  cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libcli11-dev
+  # running the window and its tests: the window's font, Qt's own translations
+  qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+  # tests and benchmarks; the German locale for the command-line tool's tests
+  libgtest-dev libgmock-dev libbenchmark-dev util-linux locales libc-l10n
+  # window tests under a virtual X server with a window manager
+  xvfb xauth xdotool x11-utils openbox
+  # manual pages, desktop entry and metainfo checks
+  help2man groff-base man-db desktop-file-utils appstream
+  # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
+  dpkg-dev file lintian
 )
-if [ "${1:-}" = "--with-tools" ]; then
-  packages+=(clang libclang-rt-14-dev xvfb xauth imagemagick netpbm python3-numpy python3-pil)
-fi
+case "${1:-}" in
+  "") ;;
+  --with-tools)
+    packages+=(clang libclang-rt-14-dev imagemagick netpbm python3 python3-numpy python3-pil time
+      librsvg2-bin)
+    ;;
+  *)
+    echo "usage: scripts/deps.sh [--with-tools]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,8 +40,17 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+install=(apt-get install -y -qq --no-install-recommends "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "There is no sudo here; install them as root, then run this again:" >&2
+  echo "  su -c 'apt-get update && ${install[*]}'" >&2
+  exit 1
+fi
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"

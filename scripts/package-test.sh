@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package the way a distribution would (no tests, Debian's hardening flags),
 # checks it with lintian when lintian is there, installs it with apt-get, runs both programs from
-# the installed package and removes it again. Root or sudo for the install; scripts/deps.sh
-# installs every package this needs.
+# the installed package and removes it again. The install needs root or sudo (without either the
+# script stops after the checks); scripts/deps.sh installs every package this needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-pkg
@@ -40,6 +40,11 @@ if command -v lintian >/dev/null; then
   lintian --fail-on error --display-info "$deb"
 else
   echo "== lintian is not installed: the package is not checked (scripts/deps.sh installs it)"
+fi
+
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "== neither root nor sudo: the package is built and checked, but not installed and run"
+  exit 0
 fi
 
 echo "== installing"

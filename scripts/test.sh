@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: once in a normal build (benchmarks included, so that
+# they keep compiling), once more under AddressSanitizer and UndefinedBehaviorSanitizer; then
+# builds the Debian package, installs it and runs it (scripts/package-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR=ON -DKARVELIN_BENCH=ON \
+  >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -16,3 +18,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_S
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== the Debian package =="
+scripts/package-test.sh

@@ -83,7 +83,7 @@ int PointsToPixels(qreal points, qreal dotsPerInch) {
 }
 
 TFontDialog::TFontDialog(QWidget* parent, const TFontChoice& choice)
-    : QDialog(parent), initial(choice) {
+    : QDialog(parent), initial_(choice) {
   setWindowTitle(QFontDialog::tr("Select Font"));
 
   dlgFont = new TEmbeddedFontDialog(this);
@@ -131,29 +131,30 @@ TFontDialog::TFontDialog(QWidget* parent, const TFontChoice& choice)
 
   // What the dialog made of the initial font: a face it does not offer is shown as a neighbour,
   // a pixel height as rounded points. Only a departure from this is the user's choice.
-  shown = dlgFont->currentFont();
-  initialScript = cmbScript != nullptr ? cmbScript->currentIndex() : -1;
-  initialColor = index;
+  shown_ = dlgFont->currentFont();
+  initialScript_ = cmbScript != nullptr ? cmbScript->currentIndex() : -1;
+  initialColor_ = index;
 }
 
 TFontChoice TFontDialog::Choice() const {
   const QFont chosen = dlgFont->currentFont();
-  TFontChoice result = initial;
+  TFontChoice result = initial_;
   QFont& font = result.Font;
-  const bool faceChanged = chosen.family() != shown.family();
+  const bool faceChanged = chosen.family() != shown_.family();
   if (faceChanged) font.setFamily(chosen.family());
-  if (chosen.pointSizeF() != shown.pointSizeF())
+  if (chosen.pointSizeF() != shown_.pointSizeF())
     font.setPixelSize(PointsToPixels(chosen.pointSizeF(), logicalDpiY()));
   // The area knows regular and bold only; any weight above regular is bold.
-  if (IsBold(chosen) != IsBold(shown)) font.setWeight(IsBold(chosen) ? QFont::Bold : QFont::Normal);
-  if (chosen.italic() != shown.italic()) font.setItalic(chosen.italic());
-  if (chosen.underline() != shown.underline()) font.setUnderline(chosen.underline());
-  if (chosen.strikeOut() != shown.strikeOut()) font.setStrikeOut(chosen.strikeOut());
+  if (IsBold(chosen) != IsBold(shown_))
+    font.setWeight(IsBold(chosen) ? QFont::Bold : QFont::Normal);
+  if (chosen.italic() != shown_.italic()) font.setItalic(chosen.italic());
+  if (chosen.underline() != shown_.underline()) font.setUnderline(chosen.underline());
+  if (chosen.strikeOut() != shown_.strikeOut()) font.setStrikeOut(chosen.strikeOut());
 
   result.Color = cmbColor->currentData().value<QColor>();
-  result.ColorChanged = cmbColor->currentIndex() != initialColor;
+  result.ColorChanged = cmbColor->currentIndex() != initialColor_;
   const int script = cmbScript != nullptr ? cmbScript->currentIndex() : -1;
-  result.ScriptChanged = faceChanged || script != initialScript;
+  result.ScriptChanged = faceChanged || script != initialScript_;
   return result;
 }
 

@@ -23,15 +23,15 @@ class TFontDialog : public QDialog {
   TFontChoice Choice() const;
 
  private:
-  TFontChoice initial;
+  TFontChoice initial_;
   QFontDialog* dlgFont = nullptr;
   QComboBox* cmbColor = nullptr;
   // Qt's writing-system box inside dlgFont, when it can be found.
   QComboBox* cmbScript = nullptr;
   // What dlgFont showed before the user touched it.
-  QFont shown;
-  int initialScript = -1;
-  int initialColor = 0;
+  QFont shown_;
+  int initialScript_ = -1;
+  int initialColor_ = 0;
 };
 
 // The pixel height of a font of `points` on a device of `dotsPerInch`, rounded to nearest, at

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,6 +16,7 @@
 
 #include "cp1252.h"
 #include "dialogs.h"
+#include "group_box.h"
 #include "image.h"
 #include "picture.h"
 #include "progress_bar.h"
@@ -27,22 +27,13 @@ namespace karvelin {
 
 namespace {
 
-// The form's fonts come from the Windows desktop; elsewhere the nearest sans-serif face with
-// similar metrics stands in, at the same pixel height.
-QFont FormFont(const QString& family, int pixelHeight) {
-  static const char* const kStandIns[] = {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                                          "Nimbus Sans",          "Arial",           "Helvetica"};
-  QFont font;
-  if (QFontDatabase::hasFamily(family)) {
-    font.setFamily(family);
-  } else {
-    const auto found = std::find_if(std::begin(kStandIns), std::end(kStandIns), [](const char* f) {
-      return QFontDatabase::hasFamily(QString::fromLatin1(f));
-    });
-    font.setStyleHint(QFont::SansSerif);
-    font.setFamily(found != std::end(kStandIns) ? QString::fromLatin1(*found)
-                                                : QStringLiteral("Sans Serif"));
-  }
+// The form was laid out for the fonts of the Windows desktop. Everywhere the same stand-in takes
+// their place, Liberation Sans (metric-compatible with Arial, installed with the program's
+// packages), so that the layout does not depend on what else a machine has; without it,
+// fontconfig picks the nearest sans-serif face.
+QFont FormFont(int pixelHeight) {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelHeight);
   font.setWeight(QFont::Normal);
   font.setItalic(false);
@@ -94,12 +85,12 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::CreateControls() {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Karvelin"));
-  const QFont windowFont = FormFont(QStringLiteral("MS Sans Serif"), 11);
+  const QFont windowFont = FormFont(11);
   setFont(windowFont);
   resize(kClientWidth, kClientHeight);
 
   // Created in this order so that the two bevels lie behind the controls they frame.
-  pnlOption = Make<QGroupBox>(this, "pnlOption", QStringLiteral(" Optionen: "));
+  pnlOption = Make<TGroupBox>(this, "pnlOption", QStringLiteral(" Optionen: "));
   QFont bold = windowFont;
   bold.setBold(true);
   pnlOption->setFont(bold);
@@ -121,6 +112,8 @@ void TfrmMain::CreateControls() {
   lblState = Make<QLabel>(pnlOption, "lblState",
                           QString::fromUtf8(kStatusIdle.data(), kStatusIdle.size()));
   lblState->setGeometry(16, 144, 33, 13);
+  // A label takes the size of its text, as SetStatus has it do for every status.
+  lblState->adjustSize();
 
   Label1 = Make<QLabel>(pnlOption, "Label1", QStringLiteral("Tennzeichen:"));
   Label1->setGeometry(168, 32, 65, 13);
@@ -172,7 +165,7 @@ void TfrmMain::CreateControls() {
 
   pnlRight = Make<QWidget>(this, "pnlRight");
   txtOut = Make<QPlainTextEdit>(pnlRight, "txtOut");
-  QFont outputFont = FormFont(QStringLiteral("Small Fonts"), 9);
+  QFont outputFont = FormFont(9);
   // A matrix line runs to many thousand characters and is laid out whole whenever it shows;
   // digits need no shaping, and skipping it makes showing a large matrix several times faster.
   outputFont.setStyleStrategy(QFont::PreferNoShaping);
@@ -331,7 +324,7 @@ void TfrmMain::btnSaveClick() {
     const std::optional<QString> fileName = dialogs_.SaveTextFileName(this, SaveDialog1.FileName);
     if (!fileName) return;
     SaveDialog1.FileName = *fileName;
-    SaveTextFile(*fileName, OutputText());
+    SaveTextFile(*fileName, lines_->Text());
   } catch (...) {
     dialogs_.Beep();
   }
@@ -453,7 +446,7 @@ void TfrmMain::OnFocusChanged(QWidget* old, QWidget* now) {
 void TfrmMain::ShowErrorBox(const std::exception* error) {
   SetBusyCursor(false);
   const QString message = error ? QString::fromUtf8(error->what()) : QString();
-  dialogs_.ShowError(this, QGuiApplication::applicationDisplayName(), ErrorBoxText(message));
+  dialogs_.ShowError(this, QCoreApplication::applicationName(), ErrorBoxText(message));
 }
 
 void TfrmMain::ImageMoved() {

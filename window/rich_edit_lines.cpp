@@ -29,26 +29,11 @@ bool IsLineBreak(char16_t c) noexcept {
   return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
-}  // namespace
-
-std::string EncodeLines(const QString& text) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.count(u'\n')));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (IsLineBreak(c)) {
-      out += "\r\n";
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      out += '?';  // no code point beyond the BMP is in Windows-1252
-      ++i;
-    } else {
-      out += UnicodeToCp1252(c);
-    }
-  }
-  return out;
+std::u16string_view Utf16(const QString& text) noexcept {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
+
+}  // namespace
 
 QString TRichEditLines::EditorText(const QPlainTextEdit& editor) {
   QString text = editor.document()->toRawText();
@@ -60,7 +45,9 @@ QString TRichEditLines::EditorText(const QPlainTextEdit& editor) {
 TRichEditLines::TRichEditLines(QPlainTextEdit& editor, std::size_t capacity)
     : editor_(editor), capacity_(capacity) {}
 
-TRichEditLines::~TRichEditLines() = default;
+TRichEditLines::~TRichEditLines() {
+  QObject::disconnect(strayBreakWatch_);
+}
 
 void TRichEditLines::EndUpdate() noexcept {
   if (updating_ > 0 && --updating_ == 0) Flush();
@@ -72,6 +59,7 @@ void TRichEditLines::Flush() noexcept {
   pendingEnd_ = QTextCursor();
   pendingBytes_ = 0;
   row_ = QString();
+  QObject::disconnect(strayBreakWatch_);
   try {
     if (lines) {
       QTextCursor(lines.get()).endEditBlock();
@@ -98,9 +86,19 @@ void TRichEditLines::Flush() noexcept {
   } catch (...) {
     // Only memory can run out here; the editor then keeps what it had.
   }
+  // The half line break shows as nothing; once the user edits the text, the text is what the
+  // editor shows.
+  if (strayBreak_)
+    strayBreakWatch_ =
+        QObject::connect(editor_.document(), &QTextDocument::contentsChanged, &editor_, [this] {
+          strayBreak_ = false;
+          QObject::disconnect(strayBreakWatch_);
+        });
 }
 
 void TRichEditLines::Clear() {
+  strayBreak_ = false;
+  QObject::disconnect(strayBreakWatch_);
   if (updating_ == 0) {
     editor_.clear();
     return;
@@ -124,15 +122,14 @@ void TRichEditLines::Add(std::string_view text) {
     return;
   }
   // Lines added without a Clear come after the editor's text and share its capacity.
-  const std::size_t used = TextLength();
-  const std::size_t room = capacity_ > used ? capacity_ - used : 0;
-  // Compare before adding, so that nothing can overflow.
-  if (text.size() > room || room - text.size() < 2) {
-    const std::size_t taken = std::min(text.size(), room);
-    Append(text.substr(0, taken), room > taken);
+  const TLineFit fit = FitLine(capacity_, TextLength(), text.size());
+  if (fit.TextLength != 0 || fit.BreakLength == 2)
+    Append(text.substr(0, fit.TextLength), fit.BreakLength == 2);
+  if (!fit.Whole) {
+    // The editor has no half line break; the CR is kept beside it.
+    if (fit.BreakLength == 1) strayBreak_ = true;
     throw EOutOfResources(kMsgLineInsertFailed);
   }
-  Append(text, true);
 }
 
 void TRichEditLines::Append(std::string_view text, bool lineBreak) {
@@ -157,13 +154,14 @@ void TRichEditLines::Append(std::string_view text, bool lineBreak) {
 }
 
 std::string TRichEditLines::Text() const {
-  std::string text = cleared_ ? std::string() : EncodeLines(EditorText(editor_));
-  if (pending_) text += EncodeLines(pending_->toRawText());
+  std::string text = cleared_ ? std::string() : Utf16ToCp1252Lines(Utf16(EditorText(editor_)));
+  if (pending_) text += Utf16ToCp1252Lines(Utf16(pending_->toRawText()));
+  if (strayBreak_) text += '\r';
   return text;
 }
 
 std::size_t TRichEditLines::TextLength() const {
-  std::size_t length = pendingBytes_;
+  std::size_t length = pendingBytes_ + (strayBreak_ ? 1 : 0);
   if (!cleared_) {
     const QTextDocument& document = *editor_.document();
     // Every block but the last is followed by a line break of two bytes. (A character beyond

@@ -5,6 +5,7 @@
 // between BeginUpdate and EndUpdate the lines go into a document of their own, which the editor
 // takes over at the end, also when the run fails part-way.
 
+#include <QMetaObject>
 #include <QString>
 #include <QTextCursor>
 #include <memory>
@@ -29,10 +30,11 @@ class TRichEditLines : public TOutputLines {
   void EndUpdate() noexcept;
 
   void Clear() override;
-  // Keeps what fits of the line within the capacity (in Windows-1252 bytes, CR LF counting two)
-  // and throws EOutOfResources(kMsgLineInsertFailed) when the line did not fit whole.
+  // Takes what FitLine allows of the line within the capacity (in Windows-1252 bytes, CR LF
+  // counting two) and throws EOutOfResources(kMsgLineInsertFailed) when the line did not fit
+  // whole.
   void Add(std::string_view text) override;
-  // Windows-1252, every line break as CR LF.
+  // Windows-1252, every line break as CR LF (Utf16ToCp1252Lines): the bytes a save writes.
   std::string Text() const override;
   std::size_t TextLength() const override;
 
@@ -53,9 +55,9 @@ class TRichEditLines : public TOutputLines {
   QTextCursor pendingEnd_;
   std::size_t pendingBytes_ = 0;
   QString row_;  // reused for every line, so decoding allocates only while lines grow
+  // A line that did not fit left the first half of its line break, a CR, at the end of the text.
+  bool strayBreak_ = false;
+  QMetaObject::Connection strayBreakWatch_;
 };
-
-// Unicode text with "\n" line breaks as Windows-1252 with CR LF.
-std::string EncodeLines(const QString& text);
 
 }  // namespace karvelin

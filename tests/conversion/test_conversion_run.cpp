@@ -5,6 +5,7 @@
 
 #include "conversion_run.h"
 #include "errors.h"
+#include "support/line_capacity_cases.h"
 
 namespace karvelin {
 namespace {
@@ -248,6 +249,30 @@ TEST(TextLines, LineBreakThatDoesNotFitIsCutToo) {
   lines.Clear();
   lines.Add("abc");
   EXPECT_EQ(lines.Text(), "abc\r\n");
+}
+
+TEST(TextLines, CapacityBoundaries) {
+  for (const test::TLineCapacityCase& c : test::kLineCapacityCases) {
+    SCOPED_TRACE(c.Name);
+    TTextLines lines(c.Capacity);
+    if (!c.Before.empty()) lines.Add(c.Before);
+    if (c.Fits) {
+      lines.Add(c.Line);
+    } else {
+      EXPECT_THROW(lines.Add(c.Line), EOutOfResources);
+    }
+    EXPECT_EQ(lines.Text(), c.Kept);
+    EXPECT_EQ(lines.TextLength(), c.Kept.size());
+    EXPECT_LE(lines.TextLength(), c.Capacity);
+  }
+}
+
+TEST(TextLines, FitLineNeverOverflows) {
+  constexpr std::size_t kMax = static_cast<std::size_t>(-1);
+  constexpr TLineFit huge = FitLine(kMax, 0, kMax - 1);
+  static_assert(huge.TextLength == kMax - 1 && huge.BreakLength == 1 && !huge.Whole);
+  constexpr TLineFit full = FitLine(10, 12, 3);
+  static_assert(full.TextLength == 0 && full.BreakLength == 0 && !full.Whole);
 }
 
 }  // namespace

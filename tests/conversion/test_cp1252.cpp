@@ -37,5 +37,33 @@ TEST(Cp1252, CountsCharactersNotBytes) {
   EXPECT_EQ(Utf8Length(""), 0u);
 }
 
+// The output area's text as it is saved: line breaks of every kind become CR LF.
+TEST(Cp1252, LinesFromUtf16) {
+  const struct {
+    const char* name;
+    std::u16string_view text;
+    std::string_view expected;
+  } cases[] = {
+      {"rows of a run", u"1\t2\t\n3\t4\t\n", "1\t2\t\r\n3\t4\t\r\n"},
+      {"no final break", u"a\nb", "a\r\nb"},
+      {"lone break", u"\n", "\r\n"},
+      {"CR LF stays one break", u"a\r\nb", "a\r\nb"},
+      {"lone CR", u"a\rb\r", "a\r\nb\r\n"},
+      {"CR then CR LF", u"\r\r\n", "\r\n\r\n"},
+      {"LF CR is two", u"\n\r", "\r\n\r\n"},
+      {"paragraph and line separators", u"a\u2029b\u2028c", "a\r\nb\r\nc"},
+      {"Western letters", u"ä€ÿŠ", "\xE4\x80\xFF\x8A"},
+      {"no-break space", u"a\u00A0b",
+       "a\xA0"
+       "b"},
+      {"not in the code page", u"Ωx", "?x"},
+      {"surrogate pair is one character", u"a\U0001F600b", "a?b"},
+      {"lone surrogates", u"\xD800x\xDC00", "?x?"},
+      {"high surrogate at the end", u"x\xDBFF", "x?"},
+      {"empty", u"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf16ToCp1252Lines(c.text), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace karvelin

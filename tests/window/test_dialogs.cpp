@@ -77,36 +77,23 @@ void Press(QMessageBox* box, QMessageBox::StandardButton which) {
   button->click();
 }
 
-// What a file dialog looked like while it was open.
+// What a file dialog showed while it was open.
 struct TFileDialogLook {
   bool Seen = false;
-  QStringList Filters;
-  QFileDialog::AcceptMode AcceptMode = QFileDialog::AcceptOpen;
-  QFileDialog::FileMode FileMode = QFileDialog::AnyFile;
-  QString DefaultSuffix;
-  bool NonNative = false;
-  bool FilterDetailsHidden = false;
-  bool ReadOnly = true;
-  bool ConfirmsOverwrite = false;
-  QStringList Selected;
-  bool Modal = false;
+  QStringList FileTypes;  // the entries of its file type list, as the user reads them
+  QString NameShown;      // the name in its name field
   QPoint Position;
   QPoint Expected;
 };
 
+// Found by WhenShown as the active modal widget: the window takes no input while it is open.
 TFileDialogLook LookAt(QFileDialog* dialog) {
   TFileDialogLook look;
   look.Seen = true;
-  look.Filters = dialog->nameFilters();
-  look.AcceptMode = dialog->acceptMode();
-  look.FileMode = dialog->fileMode();
-  look.DefaultSuffix = dialog->defaultSuffix();
-  look.NonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
-  look.FilterDetailsHidden = dialog->testOption(QFileDialog::HideNameFilterDetails);
-  look.ReadOnly = dialog->testOption(QFileDialog::ReadOnly);
-  look.ConfirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-  look.Selected = dialog->selectedFiles();
-  look.Modal = dialog->isModal();
+  if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < types->count(); ++i) look.FileTypes << types->itemText(i);
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    look.NameShown = name->text();
   look.Position = dialog->pos();
   const QScreen* screen = QGuiApplication::primaryScreen();
   look.Expected = DialogPosition(screen->geometry(), screen->availableGeometry(), dialog->size());
@@ -140,7 +127,7 @@ class TestDialogs : public QObject {
     QStandardPaths::setTestModeEnabled(true);
   }
 
-  void errorBoxText_data() {
+  void ErrorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
     QTest::newRow("letter") << QStringLiteral("abc") << QStringLiteral("abc.");
@@ -153,13 +140,13 @@ class TestDialogs : public QObject {
     QTest::newRow("empty") << QString() << QString();
   }
 
-  void errorBoxText() {
+  void ErrorBoxText() {
     QFETCH(QString, message);
     QFETCH(QString, expected);
     QCOMPARE(karvelin::ErrorBoxText(message), expected);
   }
 
-  void dialogPosition_data() {
+  void DialogPositions_data() {
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QSize>("dialog");
@@ -176,7 +163,7 @@ class TestDialogs : public QObject {
         << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QSize(805, 610) << QPoint(-2, -3);
   }
 
-  void dialogPosition() {
+  void DialogPositions() {
     QFETCH(QRect, screen);
     QFETCH(QRect, available);
     QFETCH(QSize, dialog);
@@ -184,7 +171,7 @@ class TestDialogs : public QObject {
     QCOMPARE(DialogPosition(screen, available, dialog), expected);
   }
 
-  void pointsToPixels_data() {
+  void PointsToPixels_data() {
     QTest::addColumn<qreal>("points");
     QTest::addColumn<qreal>("dpi");
     QTest::addColumn<int>("pixels");
@@ -195,14 +182,14 @@ class TestDialogs : public QObject {
     QTest::newRow("tiny is one pixel") << 0.1 << 96.0 << 1;
   }
 
-  void pointsToPixels() {
+  void PointsToPixels() {
     QFETCH(qreal, points);
     QFETCH(qreal, dpi);
     QFETCH(int, pixels);
     QCOMPARE(karvelin::PointsToPixels(points, dpi), pixels);
   }
 
-  void openDialogIsSetUp() {
+  void OpenDialogIsSetUp() {
     QTemporaryDir folder;
     const QString last = folder.filePath(QStringLiteral("last.bmp"));
     Touch(last);
@@ -218,19 +205,12 @@ class TestDialogs : public QObject {
 
     QVERIFY(look.Seen);
     QCOMPARE(chosen, std::nullopt);
-    QCOMPARE(look.Filters, QStringList{QStringLiteral("Bitmaps (*.bmp)")});
-    QCOMPARE(look.AcceptMode, QFileDialog::AcceptOpen);
-    QCOMPARE(look.FileMode, QFileDialog::ExistingFile);
-    QCOMPARE(look.DefaultSuffix, QString());
-    QVERIFY(look.NonNative);
-    QVERIFY(look.FilterDetailsHidden);
-    QVERIFY(!look.ReadOnly);
-    QCOMPARE(look.Selected, QStringList{last});
-    QVERIFY(look.Modal);
+    QCOMPARE(look.FileTypes, QStringList{QStringLiteral("Bitmaps")});
+    QCOMPARE(look.NameShown, QStringLiteral("last.bmp"));
     QCOMPARE(look.Position, look.Expected);
   }
 
-  void saveDialogIsSetUp() {
+  void SaveDialogIsSetUp() {
     QTemporaryDir folder;
     const QString last = folder.filePath(QStringLiteral("matrix.txt"));
     QWidget window;
@@ -243,21 +223,16 @@ class TestDialogs : public QObject {
     });
     const auto chosen = TQtDialogs().SaveTextFileName(&window, last);
 
+    // The default extension, the question before replacing and the refusals are tried below.
     QVERIFY(look.Seen);
     QCOMPARE(chosen, std::nullopt);
-    QCOMPARE(look.Filters, QStringList{QStringLiteral("Text (*.txt)")});
-    QCOMPARE(look.AcceptMode, QFileDialog::AcceptSave);
-    QCOMPARE(look.DefaultSuffix, QStringLiteral("txt"));
-    QVERIFY(look.ConfirmsOverwrite);
-    QVERIFY(look.NonNative);
-    QVERIFY(!look.ReadOnly);
-    QCOMPARE(look.Selected, QStringList{last});
-    QVERIFY(look.Modal);
+    QCOMPARE(look.FileTypes, QStringList{QStringLiteral("Text")});
+    QCOMPARE(look.NameShown, QStringLiteral("matrix.txt"));
     QCOMPARE(look.Position, look.Expected);
   }
 
   // A typed name: which the save dialog returns, and which it refuses and stays open for.
-  void saveDialogNames_data() {
+  void SaveDialogNames_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("returned");  // empty: refused
     QTest::newRow("no extension gets txt")
@@ -267,7 +242,7 @@ class TestDialogs : public QObject {
         << QStringLiteral("nowhere/matrix.txt") << QString();
   }
 
-  void saveDialogNames() {
+  void SaveDialogNames() {
     QFETCH(QString, typed);
     QFETCH(QString, returned);
     QTemporaryDir folder;
@@ -295,7 +270,7 @@ class TestDialogs : public QObject {
     }
   }
 
-  void saveDialogAsksBeforeReplacing() {
+  void SaveDialogAsksBeforeReplacing() {
     QTemporaryDir folder;
     const QString existing = folder.filePath(QStringLiteral("old.txt"));
     Touch(existing);
@@ -324,10 +299,20 @@ class TestDialogs : public QObject {
     QCOMPARE(chosen, existing);
   }
 
-  void openDialogTakesAnyExistingName() {
+  // Any existing name is taken as typed, whatever its extension and without one added; a
+  // missing file is refused first, with the dialog staying open.
+  void OpenDialogTakesAnyExistingName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("icon") << QStringLiteral("picture.ico");
+    QTest::newRow("no extension") << QStringLiteral("picture");
+  }
+
+  void OpenDialogTakesAnyExistingName() {
+    QFETCH(QString, name);
     QTemporaryDir folder;
-    const QString icon = folder.filePath(QStringLiteral("picture.ico"));
-    Touch(icon);
+    const QString existing = folder.filePath(name);
+    Touch(existing);
+    Touch(existing + QStringLiteral(".bmp"));  // what a default extension would make of it
     bool refusedMissing = false;
     const auto answerer = WhenShown<QFileDialog>([&](QFileDialog* dialog) {
       TypeName(dialog, QStringLiteral("missing.bmp"));
@@ -339,16 +324,16 @@ class TestDialogs : public QObject {
           dialog);
       Confirm(dialog);
       if (!dialog->isVisible()) return;
-      TypeName(dialog, QStringLiteral("picture.ico"));
+      TypeName(dialog, name);
       Confirm(dialog);
     });
     const auto chosen = TQtDialogs().OpenBitmapFileName(
         nullptr, folder.filePath(QStringLiteral("missing-at-start.bmp")));
     QVERIFY(refusedMissing);
-    QCOMPARE(chosen, icon);
+    QCOMPARE(chosen, existing);
   }
 
-  void errorBoxShowsTheTextAsGiven() {
+  void ErrorBoxShowsTheTextAsGiven() {
     QString title;
     QString text;
     Qt::TextFormat format = Qt::AutoText;
@@ -370,7 +355,7 @@ class TestDialogs : public QObject {
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
-  void fontDialogColours_data() {
+  void FontDialogColours_data() {
     QTest::addColumn<QColor>("initial");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("shown");
@@ -380,7 +365,7 @@ class TestDialogs : public QObject {
         << QColor(0x12, 0x34, 0x56) << 17 << QStringLiteral("Benutzerdefiniert");
   }
 
-  void fontDialogColours() {
+  void FontDialogColours() {
     QFETCH(QColor, initial);
     QFETCH(int, count);
     QFETCH(QString, shown);
@@ -400,13 +385,13 @@ class TestDialogs : public QObject {
 
   // OK without touching anything gives back what came in, also a face that is not installed
   // and a pixel height that the dialog can only show as rounded points.
-  void fontDialogUntouched_data() {
+  void FontDialogUntouched_data() {
     QTest::addColumn<QString>("family");
     QTest::newRow("installed face") << QStringLiteral("DejaVu Sans");
     QTest::newRow("missing face") << QStringLiteral("Small Fonts");
   }
 
-  void fontDialogUntouched() {
+  void FontDialogUntouched() {
     QFETCH(QString, family);
     TFontDialog dialog(nullptr, Choice(family, 9, QColor(0, 0, 0)));
     const TFontChoice choice = dialog.Choice();
@@ -418,7 +403,7 @@ class TestDialogs : public QObject {
     QVERIFY(!choice.ScriptChanged);
   }
 
-  void fontDialogTakesTheChoice() {
+  void FontDialogTakesTheChoice() {
     TFontDialog dialog(nullptr, Choice(QStringLiteral("DejaVu Sans"), 9, QColor(0, 0, 0)));
     if (dialog.logicalDpiY() != 96) QSKIP("the pixel heights below are for 96 dots per inch");
     QFont wanted(QStringLiteral("DejaVu Serif"), 12, QFont::Bold, true);
@@ -439,7 +424,7 @@ class TestDialogs : public QObject {
     QVERIFY(choice.ScriptChanged);
   }
 
-  void fontDialogScriptChange() {
+  void FontDialogScriptChange() {
     TFontDialog dialog(nullptr, Choice(QStringLiteral("DejaVu Sans"), 9, QColor(0, 0, 0)));
     const QList<QComboBox*> scripts = FontPart(dialog)->findChildren<QComboBox*>();
     QCOMPARE(scripts.size(), 1);
@@ -455,14 +440,14 @@ class TestDialogs : public QObject {
   }
 
   // Keys inside Qt's part must end our dialog, not hide the part and leave an empty frame.
-  void fontDialogKeys_data() {
+  void FontDialogKeys_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
     QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << int(QDialog::Rejected);
     QTest::newRow("Enter confirms") << int(Qt::Key_Return) << int(QDialog::Accepted);
   }
 
-  void fontDialogKeys() {
+  void FontDialogKeys() {
     QFETCH(int, key);
     QFETCH(int, result);
     TFontDialog dialog(nullptr, Choice(QStringLiteral("DejaVu Sans"), 9, QColor(0, 0, 0)));
@@ -478,31 +463,29 @@ class TestDialogs : public QObject {
     QVERIFY(FontPart(dialog)->isVisibleTo(&dialog));
   }
 
-  void chooseFontIsPlacedAndAnswers_data() {
+  void ChooseFontIsPlacedAndAnswers_data() {
     QTest::addColumn<bool>("ok");
     QTest::newRow("OK") << true;
     QTest::newRow("Cancel") << false;
   }
 
-  void chooseFontIsPlacedAndAnswers() {
+  void ChooseFontIsPlacedAndAnswers() {
     QFETCH(bool, ok);
     QWidget window;
     window.show();
     QPoint position;
     QPoint expected;
-    bool modal = false;
+    // WhenShown finds it as the active modal widget.
     const auto answerer = WhenShown<TFontDialog>([&](TFontDialog* dialog) {
       position = dialog->pos();
       const QScreen* screen = QGuiApplication::primaryScreen();
       expected = DialogPosition(screen->geometry(), screen->availableGeometry(), dialog->size());
-      modal = dialog->isModal();
       ColorBox(*dialog)->setCurrentIndex(12);
       auto* buttons = dialog->findChild<QDialogButtonBox*>();
       buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     });
     const auto choice =
         TQtDialogs().ChooseFont(&window, Choice(QStringLiteral("DejaVu Sans"), 9, Qt::black));
-    QVERIFY(modal);
     QCOMPARE(position, expected);
     QCOMPARE(choice.has_value(), ok);
     if (ok) {

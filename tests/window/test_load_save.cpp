@@ -97,7 +97,7 @@ class TestLoadSave : public QObject {
  private slots:
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-  void loadSucceeds() {
+  void LoadSucceeds() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("small.bmp"));
     karvelin::test::TBmpLayout layout;
@@ -125,7 +125,7 @@ class TestLoadSave : public QObject {
 
   // Every failure: beep, empty picture, "Konvertieren" off, no message, and nothing else.
   // Cancelling afterwards changes nothing and the dialog offers the failed name.
-  void loadFails_data() {
+  void LoadFails_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");  // "-": no file at all
     QTest::newRow("wrong first bytes") << QStringLiteral("bad.bmp") << QByteArray("XY not a bmp");
@@ -133,7 +133,7 @@ class TestLoadSave : public QObject {
     QTest::newRow("gone before loading") << QStringLiteral("gone.bmp") << QByteArray("-");
   }
 
-  void loadFails() {
+  void LoadFails() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QTemporaryDir folder;
@@ -168,7 +168,7 @@ class TestLoadSave : public QObject {
     QCOMPARE(form.OpenDialog1.FileName, path);
   }
 
-  void cancelledLoadChangesNothing() {
+  void CancelledLoadChangesNothing() {
     TFakeDialogs dialogs;
     TfrmMain form(dialogs);
     const TUntouched before = Prepare(form);
@@ -182,7 +182,7 @@ class TestLoadSave : public QObject {
     QCOMPARE(form.OutputText(), before.Text);
   }
 
-  void savesTheSampleMatrix() {
+  void SavesTheSampleMatrix() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("matrix.txt"));
     TFakeDialogs dialogs;
@@ -211,7 +211,7 @@ class TestLoadSave : public QObject {
     QCOMPARE(ReadAll(path), bytes);
   }
 
-  void failedSaveBeepsOnly() {
+  void FailedSaveBeepsOnly() {
     QTemporaryDir folder;
     TFakeDialogs dialogs;
     TfrmMain form(dialogs);
@@ -225,7 +225,7 @@ class TestLoadSave : public QObject {
     QVERIFY(form.btnSave->isEnabled());
   }
 
-  void clickAfterEmptyingSavesNothing() {
+  void ClickAfterEmptyingSavesNothing() {
     TFakeDialogs dialogs;
     TfrmMain form(dialogs);
     form.show();
@@ -245,14 +245,14 @@ class TestLoadSave : public QObject {
 
   // Alt+S with the focus still in the area saves the text as edited, an emptied area as a file
   // of zero bytes, and leaves the focus where it was.
-  void acceleratorSavesTheEditedArea_data() {
+  void AcceleratorSavesTheEditedArea_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("emptied") << QString() << QByteArray();
     QTest::newRow("typed lines") << QStringLiteral("1\t\n2") << QByteArray("1\t\r\n2");
   }
 
-  void acceleratorSavesTheEditedArea() {
+  void AcceleratorSavesTheEditedArea() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, expected);
     QTemporaryDir folder;
@@ -284,7 +284,7 @@ class TestLoadSave : public QObject {
 
   // The real font dialog behind the window's font command: only a changed colour reaches the
   // area, and an area colour outside the standard list survives an untouched OK.
-  void fontColour_data() {
+  void FontColour_data() {
     QTest::addColumn<int>("pick");  // colour list index; -1 leave, -2 cancel
     QTest::addColumn<QColor>("expected");
     const QColor custom(0x12, 0x34, 0x56);
@@ -293,7 +293,7 @@ class TestLoadSave : public QObject {
     QTest::newRow("cancel changes nothing") << -2 << custom;
   }
 
-  void fontColour() {
+  void FontColour() {
     QFETCH(int, pick);
     QFETCH(QColor, expected);
     TFakeDialogs dialogs;

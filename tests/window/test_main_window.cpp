@@ -4,14 +4,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -21,13 +29,13 @@
 #include "bitmap.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "group_box.h"
 #include "image.h"
 #include "main.h"
 #include "picture.h"
 #include "progress_bar.h"
-#include "rich_edit_lines.h"
 #include "splitter.h"
-#include "text_file.h"
+#include "start_up.h"
 
 using namespace karvelin;
 
@@ -37,32 +45,32 @@ namespace {
 class TFakeDialogs : public TDialogs {
  public:
   std::optional<QString> OpenBitmapFileName(QWidget*, const QString&) override {
-    ++openCalls;
+    ++OpenCalls;
     return std::nullopt;
   }
   std::optional<QString> SaveTextFileName(QWidget*, const QString&) override {
-    ++saveCalls;
+    ++SaveCalls;
     return std::nullopt;
   }
   std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&) override {
     return std::nullopt;
   }
   void ShowError(QWidget*, const QString& title, const QString& message) override {
-    errorTitles << title;
-    errors << message;
+    ErrorTitles << title;
+    Errors << message;
   }
-  void Beep() override { ++beeps; }
+  void Beep() override { ++Beeps; }
 
-  int openCalls = 0;
-  int saveCalls = 0;
-  int beeps = 0;
-  QStringList errorTitles;
-  QStringList errors;
+  int OpenCalls = 0;
+  int SaveCalls = 0;
+  int Beeps = 0;
+  QStringList ErrorTitles;
+  QStringList Errors;
 };
 
 struct TWindow {
-  TFakeDialogs dialogs;
-  TfrmMain form{dialogs};
+  TFakeDialogs Dialogs;
+  TfrmMain Form{Dialogs};
 };
 
 // Shows the window and gives it the keyboard, as the message loop does at start.
@@ -111,6 +119,12 @@ class TestMainWindow : public QObject {
 
  private slots:
   void StartUpState();
+  void OutputAreaShowsGreyUnwrapped();
+  void FontIsLiberationSans();
+  void CaptionsFitTheirControls();
+  void OptionFrameRunsThroughTheCaption();
+  void QtTextsInTheUsersLanguage();
+  void ScrollRangeReachesThePicture();
   void LayoutFollowsResize();
   void TabOrder();
   void ConvertOptionsFromControls_data();
@@ -123,15 +137,13 @@ class TestMainWindow : public QObject {
   void EmptyRasterGivesEmptyOutput();
   void SplitterClampsAndEscape();
   void AcceleratorsLeaveTheFocus();
-  void OutputLinesKeepEveryCharacter();
-  void OutputLinesCapacity();
   void ApplicationTitle_data();
   void ApplicationTitle();
 };
 
 void TestMainWindow::StartUpState() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   QCOMPARE(f.windowTitle(), QStringLiteral("Karvelin"));
   QCOMPARE(f.size(), QSize(501, 496));
   // FormCreate has checked the box, which made the separator a tab.
@@ -151,21 +163,16 @@ void TestMainWindow::StartUpState() {
   QCOMPARE(f.pbState->Max(), 100);
   QCOMPARE(f.pbState->Position(), 0);
   QVERIFY(f.txtOut->document()->isEmpty());
-  QVERIFY(!f.txtOut->isReadOnly());
-  QCOMPARE(f.txtOut->palette().color(QPalette::Base), QColor(192, 192, 192));
-  QCOMPARE(f.txtOut->lineWrapMode(), QPlainTextEdit::NoWrap);
-  QVERIFY(f.txtOut->tabChangesFocus());
-  QCOMPARE(f.txtOut->font().pixelSize(), 9);
-  QCOMPARE(f.font().pixelSize(), 11);
-  QVERIFY(f.pnlOption->font().bold());
-  QVERIFY(!f.btnLoad->font().bold());
+  // The fonts as the window system matched them: heights in pixels, only the caption bold.
+  QCOMPARE(QFontInfo(f.txtOut->font()).pixelSize(), 9);
+  QCOMPARE(QFontInfo(f.font()).pixelSize(), 11);
+  QVERIFY(QFontInfo(f.pnlOption->font()).bold());
+  QVERIFY(!QFontInfo(f.btnLoad->font()).bold());
   // The sample, 140 x 145, at (2, 2), and a scroll range that ends at its far edges.
   QCOMPARE(f.imgIn->geometry(), QRect(2, 2, 140, 145));
   QCOMPARE(f.ScrollBox1Content->size(), QSize(142, 147));
-  QVERIFY(!f.ScrollBox1->widgetResizable());
   QCOMPARE(f.UpDown1->Min(), 1);
   QCOMPARE(f.UpDown1->Max(), 32767);
-  QVERIFY(f.UpDown1->UpButton()->autoRepeat());
 
   // Every control is found by its member name, and sits where the form puts it.
   const struct {
@@ -210,9 +217,181 @@ void TestMainWindow::StartUpState() {
            QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
 }
 
+// The same face on every machine: the one scripts/deps.sh installs.
+void TestMainWindow::FontIsLiberationSans() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  for (QWidget* widget : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.pnlOption),
+                          static_cast<QWidget*>(f.chkGray), static_cast<QWidget*>(f.txtOut)})
+    QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+// Every caption, in the font the window really uses, fits the place the style leaves it in its
+// control: past the indicator of a check box or radio button, inside a button's or an edit's
+// margins, beside the group box's frame.
+void TestMainWindow::CaptionsFitTheirControls() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.UpDown1->SetPosition(32767);
+  f.UpDown1Click(TUpDown::btNext);  // the widest range there is
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+  const auto textWidth = [](const QWidget* widget, const QString& text) {
+    return widget->fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, text).width();
+  };
+  int checked = 0;
+  for (QWidget* widget : f.findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    QString text;
+    int room = -1;
+    QStyle* style = widget->style();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = text = button->text();
+      room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = text = box->text();
+      room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(radio);
+      option.text = text = radio->text();
+      room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      text = label->text();
+      room = label->contentsRect().width();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      QStyleOptionFrame option;
+      option.initFrom(edit);
+      option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+      text = edit->text();
+      const QMargins margins = edit->textMargins();
+      // QLineEdit keeps two pixels free on either side of its text.
+      room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+             margins.left() - margins.right() - 4;
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      text = group->title();
+      room = group->width() - 2 * TGroupBox::kCaptionLeft;
+    }
+    if (room < 0 || text.isEmpty() || text == u'\t') continue;
+    ++checked;
+    QVERIFY2(textWidth(widget, text) <= room,
+             qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                            .arg(widget->objectName(), text)
+                            .arg(textWidth(widget, text))
+                            .arg(room)));
+  }
+  // Every captioned control of the form: four buttons, three check boxes, three radio buttons,
+  // two labels, the range edit and the option box.
+  QCOMPARE(checked, 14);
+}
+
+// The option box's frame: its top line through the middle of the caption line, the caption over
+// it at the left; below the caption the frame goes on to the box's right edge.
+void TestMainWindow::OptionFrameRunsThroughTheCaption() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  const QImage box = f.pnlOption->grab().toImage();
+  const QRgb background = f.pnlOption->palette().color(QPalette::Window).rgb();
+  const QFontMetrics metrics(f.pnlOption->font());
+  const int top = metrics.height() / 2 - 1;  // 5 with an 11 px bold caption
+  QVERIFY(top >= 4 && top < 24);
+  // Well right of the caption, the first drawn row of the column is the frame's top line.
+  const int x = box.width() / 2;
+  int firstDrawn = -1;
+  for (int y = 0; y < 24 && firstDrawn < 0; ++y)
+    if (box.pixel(x, y) != background) firstDrawn = y;
+  QCOMPARE(firstDrawn, top);
+  const QRgb dark = f.pnlOption->palette().color(QPalette::Dark).rgb();
+  QCOMPARE(box.pixel(0, top + 20), dark);
+  // The caption covers the line: ink above and below it, and no frame line between its letters.
+  const int captionWidth = metrics.horizontalAdvance(f.pnlOption->title());
+  bool inkAbove = false;
+  bool inkBelow = false;
+  int lineInCaption = 0;
+  for (int cx = TGroupBox::kCaptionLeft; cx < TGroupBox::kCaptionLeft + captionWidth; ++cx) {
+    for (int y = 0; y < top; ++y) inkAbove |= box.pixel(cx, y) != background;
+    for (int y = top + 2; y < metrics.height(); ++y) inkBelow |= box.pixel(cx, y) != background;
+    if (box.pixel(cx, top) == dark) ++lineInCaption;
+  }
+  QVERIFY(inkAbove && inkBelow);
+  QVERIFY(lineInCaption < captionWidth / 2);
+}
+
+// Under a German locale start-up loads Qt's German texts: the edit controls' context menus and
+// the system's dialogs speak German, while the window's own texts stay as they are.
+void TestMainWindow::QtTextsInTheUsersLanguage() {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QString name = QCoreApplication::applicationName();
+  {
+    const TStartUp startUp(*qApp);
+    TWindow w;
+    TfrmMain& f = w.Form;
+    QStringList menuTexts;
+    for (QWidget* edit : {static_cast<QWidget*>(f.txtOut), static_cast<QWidget*>(f.txtSep)}) {
+      std::unique_ptr<QMenu> menu(
+          qobject_cast<QPlainTextEdit*>(edit)
+              ? qobject_cast<QPlainTextEdit*>(edit)->createStandardContextMenu()
+              : qobject_cast<QLineEdit*>(edit)->createStandardContextMenu());
+      for (const QAction* action : menu->actions())
+        if (!action->isSeparator()) menuTexts << action->text().section(u'\t', 0, 0);
+    }
+    QVERIFY2(menuTexts.contains(QStringLiteral("&Kopieren")), qPrintable(menuTexts.join(u'|')));
+    QVERIFY(!menuTexts.contains(QStringLiteral("&Copy")));
+    QFileDialog open;
+    open.setAcceptMode(QFileDialog::AcceptOpen);
+    QCOMPARE(open.windowTitle(), QString::fromUtf8("Öffnen"));
+
+    const QStringList captions = {f.btnLoad->text(),    f.btnSave->text(),     f.btnConvert->text(),
+                                  f.Button1->text(),    f.Label1->text(),      f.lblState->text(),
+                                  f.pnlOption->title(), f.RadioButton3->text()};
+    QCOMPARE(captions,
+             (QStringList{"Bitmap &laden", "Textdatei &speichern", "Konvertieren", "Schrift",
+                          "Tennzeichen:", "Status:", " Optionen: ", "Normiert auf :"}));
+  }
+  QLocale::setDefault(before);
+  QCoreApplication::setApplicationName(name);
+  // Gone with the start-up: Qt speaks English again.
+  QCOMPARE(QFileDialog::tr("Open"), QStringLiteral("Open"));
+}
+
+// Light grey behind the text, and a line longer than the area is one line that scrolls.
+void TestMainWindow::OutputAreaShowsGreyUnwrapped() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.txtOut->setPlainText(QString(400, u'7'));
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  const QImage shown = f.txtOut->viewport()->grab().toImage();
+  QCOMPARE(QColor(shown.pixel(shown.width() - 3, shown.height() - 3)), QColor(192, 192, 192));
+  QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
+  QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
+}
+
+// The scroll box does not stretch the picture: its range reaches the picture's far edges.
+void TestMainWindow::ScrollRangeReachesThePicture() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.imgIn->Picture().Assign(std::make_unique<TBitmap>(TBitmap::Create24(400, 500)));
+  f.imgIn->PictureChanged();
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QCOMPARE(f.imgIn->geometry(), QRect(2, 2, 400, 500));
+  const QWidget* viewport = f.ScrollBox1->viewport();
+  QTRY_COMPARE(f.ScrollBox1->horizontalScrollBar()->maximum(), 402 - viewport->width());
+  QCOMPARE(f.ScrollBox1->verticalScrollBar()->maximum(), 502 - viewport->height());
+}
+
 void TestMainWindow::LayoutFollowsResize() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   f.resize(700, 600);
@@ -232,7 +411,7 @@ void TestMainWindow::LayoutFollowsResize() {
 
 void TestMainWindow::TabOrder() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   Activate(f);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   // Right after start btnSave and txtSep are disabled and skipped.
@@ -277,7 +456,7 @@ void TestMainWindow::ConvertOptionsFromControls() {
   QFETCH(int, form);
   QFETCH(QByteArray, separator);
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   (radio == 1 ? f.RadioButton1 : radio == 2 ? f.RadioButton2 : f.RadioButton3)->setChecked(true);
   f.chkGray->setChecked(gray);
   f.chkRound->setChecked(round);
@@ -296,7 +475,7 @@ void TestMainWindow::ConvertOptionsFromControls() {
 
 void TestMainWindow::TabBoxTogglesSeparator() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.CheckBox1->setChecked(false);
   QCOMPARE(f.txtSep->text(), QStringLiteral("; "));
   QVERIFY(f.txtSep->isEnabled());
@@ -312,7 +491,7 @@ void TestMainWindow::TabBoxTogglesSeparator() {
 
 void TestMainWindow::ArrowsStopAtTheirEnds() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   QSignalSpy clicks(f.UpDown1, &TUpDown::Click);
   f.UpDown1->SetPosition(32767);
   f.txtNorm->setText(QStringLiteral("unchanged"));
@@ -331,17 +510,29 @@ void TestMainWindow::ArrowsStopAtTheirEnds() {
   f.UpDown1->UpButton()->click();
   QCOMPARE(f.txtNorm->text(), QStringLiteral("2"));
   QCOMPARE(clicks.count(), 2);
+
   // Only the arrows change the range: the edit takes neither focus nor typing.
-  QCOMPARE(f.txtNorm->focusPolicy(), Qt::NoFocus);
-  QVERIFY(f.txtNorm->isReadOnly());
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  f.btnLoad->setFocus();
+  QTest::mouseClick(f.txtNorm, Qt::LeftButton);
+  QTest::keyClicks(f.txtNorm, QStringLiteral("9"));
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("2"));
+  QVERIFY(!f.txtNorm->hasFocus());
+
+  // Holding an arrow down repeats its step.
+  QTest::mousePress(f.UpDown1->UpButton(), Qt::LeftButton);
+  QTRY_VERIFY(f.UpDown1->Position() >= 5);
+  QTest::mouseRelease(f.UpDown1->UpButton(), Qt::LeftButton);
+  QCOMPARE(f.txtNorm->text(), QString::number(f.UpDown1->Position()));
 }
 
 void TestMainWindow::ConvertsTheSample() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.txtOut->setPlainText(QStringLiteral("typed by hand"));
   f.btnConvert->click();
-  QVERIFY(w.dialogs.errors.isEmpty());
+  QVERIFY(w.Dialogs.Errors.isEmpty());
 
   const QString text = Text(f);
   QVERIFY(text.endsWith(QStringLiteral("\r\n")));
@@ -363,7 +554,7 @@ void TestMainWindow::ConvertsTheSample() {
   QVERIFY(QApplication::overrideCursor() == nullptr);
   // What the user sees is what Text() returns and what a save writes.
   QCOMPARE(f.txtOut->document()->blockCount(), 146);
-  QCOMPARE(TextFileBytes(f.OutputText()), QByteArray::fromStdString(f.Lines().Text()));
+  QCOMPARE(f.OutputText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
   // Win RGB: white is 16777215; a second run replaces the first matrix.
   f.RadioButton1->setChecked(true);
@@ -373,7 +564,10 @@ void TestMainWindow::ConvertsTheSample() {
   // The matrix arrives in a document of its own; it must show as the area's settings say.
   QCOMPARE(f.txtOut->document()->defaultFont(), f.txtOut->font());
   QCOMPARE(f.txtOut->tabStopDistance(), 48.0);
-  QCOMPARE(f.txtOut->document()->defaultTextOption().wrapMode(), QTextOption::NoWrap);
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
+  QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
 }
 
 void TestMainWindow::PictureWithoutPixels_data() {
@@ -391,16 +585,16 @@ void TestMainWindow::PictureWithoutPixels() {
   QFETCH(QString, status);
   QFETCH(QString, output);
   TWindow w;
-  TfrmMain& f = w.form;
-  QApplication::setApplicationDisplayName(QStringLiteral("Prüfling"));
+  TfrmMain& f = w.Form;
+  QApplication::setApplicationName(QStringLiteral("Prüfling"));
   f.imgIn->Picture().Assign(std::make_unique<TIcon>());
   f.imgIn->PictureChanged();
   f.txtOut->setPlainText(QStringLiteral("kept"));
   f.chkGray->setChecked(gray);
   f.btnConvert->click();  // the error must not leave the handler
 
-  QCOMPARE(w.dialogs.errors, QStringList{QString::fromUtf8(kMsgNotABitmap) + QStringLiteral(".")});
-  QCOMPARE(w.dialogs.errorTitles, QStringList{QStringLiteral("Prüfling")});
+  QCOMPARE(w.Dialogs.Errors, QStringList{QString::fromUtf8(kMsgNotABitmap) + QStringLiteral(".")});
+  QCOMPARE(w.Dialogs.ErrorTitles, QStringList{QStringLiteral("Prüfling")});
   QCOMPARE(f.lblState->text(), status);
   QCOMPARE(f.OutputText(), output);
   QVERIFY(!f.btnSave->isEnabled());
@@ -410,13 +604,13 @@ void TestMainWindow::PictureWithoutPixels() {
 
 void TestMainWindow::EmptyRasterGivesEmptyOutput() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.txtOut->setPlainText(QStringLiteral("old"));
   f.imgIn->Picture().Assign(std::make_unique<TBitmap>());  // 0 x 0, as from an empty file
   f.imgIn->PictureChanged();
   QCOMPARE(f.imgIn->size(), QSize(140, 145));  // keeps the size of the picture before
   f.btnConvert->click();
-  QVERIFY(w.dialogs.errors.isEmpty());
+  QVERIFY(w.Dialogs.Errors.isEmpty());
   QCOMPARE(f.OutputText(), QString());
   QVERIFY(!f.btnSave->isEnabled());
   QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
@@ -424,7 +618,7 @@ void TestMainWindow::EmptyRasterGivesEmptyOutput() {
 
 void TestMainWindow::SplitterClampsAndEscape() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QCOMPARE(f.Splitter1->cursor().shape(), Qt::SplitHCursor);
@@ -453,23 +647,23 @@ void TestMainWindow::SplitterClampsAndEscape() {
 
 void TestMainWindow::AcceleratorsLeaveTheFocus() {
   TWindow w;
-  TfrmMain& f = w.form;
+  TfrmMain& f = w.Form;
   Activate(f);
 
   f.chkGray->setFocus();
   QTest::keyClick(f.chkGray, Qt::Key_L, Qt::AltModifier);
-  QCOMPARE(w.dialogs.openCalls, 1);
+  QCOMPARE(w.Dialogs.OpenCalls, 1);
   QCOMPARE(QApplication::focusWidget(), f.chkGray);
   QTest::keyClick(f.chkGray, Qt::Key_L);  // the letter alone on a control that takes no typing
-  QCOMPARE(w.dialogs.openCalls, 2);
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
   QCOMPARE(QApplication::focusWidget(), f.chkGray);
 
   // In the output area the letter is typed; Alt+S of the disabled save button does nothing.
   f.txtOut->setFocus();
   QTest::keyClick(f.txtOut, Qt::Key_L, Qt::NoModifier, 'l');
   QTest::keyClick(f.txtOut, Qt::Key_S, Qt::AltModifier, 's');
-  QCOMPARE(w.dialogs.openCalls, 2);
-  QCOMPARE(w.dialogs.saveCalls, 0);
+  QCOMPARE(w.Dialogs.OpenCalls, 2);
+  QCOMPARE(w.Dialogs.SaveCalls, 0);
   QCOMPARE(f.OutputText(), QStringLiteral("l"));
 
   // Emptied by hand with the save button still enabled: Alt+S saves from inside the area,
@@ -477,51 +671,13 @@ void TestMainWindow::AcceleratorsLeaveTheFocus() {
   f.txtOut->clear();
   f.btnSave->setEnabled(true);
   QTest::keyClick(f.txtOut, Qt::Key_S, Qt::AltModifier);
-  QCOMPARE(w.dialogs.saveCalls, 1);
+  QCOMPARE(w.Dialogs.SaveCalls, 1);
   QCOMPARE(QApplication::focusWidget(), f.txtOut);
   QVERIFY(f.btnSave->isEnabled());
   // Leaving the area by Tab does run txtOutExit.
   QTest::keyClick(f.txtOut, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   QVERIFY(!f.btnSave->isEnabled());
-}
-
-void TestMainWindow::OutputLinesKeepEveryCharacter() {
-  QPlainTextEdit editor;
-  TRichEditLines lines(editor);
-  lines.BeginUpdate();
-  lines.Clear();
-  lines.Add(
-      "a\xA0"
-      "b\x80\t");  // no-break space and euro sign
-  lines.Add("");
-  QCOMPARE(editor.document()->isEmpty(), true);  // nothing reaches the editor during a run
-  lines.EndUpdate();
-  QCOMPARE(QByteArray::fromStdString(lines.Text()), QByteArray("a\xA0"
-                                                               "b\x80\t\r\n\r\n"));
-  QCOMPARE(TRichEditLines::EditorText(editor), QString::fromUtf8("a\u00A0b€\t\n\n"));
-  QCOMPARE(lines.TextLength(), std::size_t{9});
-  lines.Clear();
-  QCOMPARE(lines.Text(), std::string());
-}
-
-void TestMainWindow::OutputLinesCapacity() {
-  QPlainTextEdit editor;
-  TRichEditLines lines(editor, 10);
-  lines.BeginUpdate();
-  lines.Clear();
-  lines.Add("12345");  // 7 of 10
-  QVERIFY_THROWS_EXCEPTION(EOutOfResources, lines.Add("6789"));
-  lines.EndUpdate();
-  // What the area took of the failing line stays, and shows.
-  QCOMPARE(lines.Text(), std::string("12345\r\n678"));
-  QCOMPARE(TRichEditLines::EditorText(editor), QStringLiteral("12345\n678"));
-  try {
-    lines.Add("x");
-    QFAIL("the full area took another line");
-  } catch (const EOutOfResources& error) {
-    QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(kMsgLineInsertFailed));
-  }
 }
 
 void TestMainWindow::ApplicationTitle_data() {

@@ -1,5 +1,5 @@
-// The saved text file: its exact bytes, replacing a file, and failures that must leave an
-// earlier file exactly as it was.
+// The saved text file: its bytes (encoded by the core, tested there), replacing a file, and
+// failures that must leave an earlier file exactly as it was.
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,6 @@
 #include "text_file.h"
 
 using karvelin::SaveTextFile;
-using karvelin::TextFileBytes;
 
 namespace {
 
@@ -76,42 +75,13 @@ class TestTextFile : public QObject {
   Q_OBJECT
 
  private slots:
-  void bytes_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("expected");
-
-    QTest::newRow("rows of a run")
-        << QStringLiteral("1\t2\t\n3\t4\t\n") << QByteArray("1\t2\t\r\n3\t4\t\r\n");
-    QTest::newRow("no final break") << QStringLiteral("a\nb") << QByteArray("a\r\nb");
-    QTest::newRow("lone break") << QStringLiteral("\n") << QByteArray("\r\n");
-    QTest::newRow("CR LF stays one break") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
-    QTest::newRow("lone CR") << QStringLiteral("a\rb\r") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("CR then CR LF") << QStringLiteral("\r\r\n") << QByteArray("\r\n\r\n");
-    QTest::newRow("LF CR is two") << QStringLiteral("\n\r") << QByteArray("\r\n\r\n");
-    QTest::newRow("paragraph and line separators")
-        << QStringLiteral("a\u2029b\u2028c") << QByteArray("a\r\nb\r\nc");
-    QTest::newRow("Western letters") << QStringLiteral("ä€ÿŠ") << QByteArray("\xE4\x80\xFF\x8A");
-    QTest::newRow("not in the code page") << QStringLiteral("Ωx") << QByteArray("?x");
-    QTest::newRow("surrogate pair is one character")
-        << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
-    QTest::newRow("lone surrogates")
-        << QString(QChar(0xD800)) + u'x' + QChar(0xDC00) << QByteArray("?x?");
-    QTest::newRow("empty") << QString() << QByteArray();
-  }
-
-  void bytes() {
-    QFETCH(QString, text);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(TextFileBytes(text), expected);
-  }
-
   void replacesALongerFileCompletely() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("out.txt"));
     WriteAll(path, QByteArray(5000, 'x'));
 
-    SaveTextFile(path, QStringLiteral("7\t8\t\nä\n"));
+    SaveTextFile(path, "7\t8\t\r\n\xE4\r\n");
 
     QCOMPARE(ReadAll(path), QByteArray("7\t8\t\r\n\xE4\r\n"));
     QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("out.txt")});
@@ -121,7 +91,7 @@ class TestTextFile : public QObject {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("empty.txt"));
     WriteAll(path, "old");
-    SaveTextFile(path, QString());
+    SaveTextFile(path, "");
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
   }
@@ -129,7 +99,7 @@ class TestTextFile : public QObject {
   void missingFolderThrows() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("nowhere/out.txt"));
-    QVERIFY_THROWS_EXCEPTION(karvelin::Exception, SaveTextFile(path, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(karvelin::Exception, SaveTextFile(path, "x"));
     QCOMPARE(Entries(folder.path()), QStringList());
   }
 
@@ -163,13 +133,13 @@ class TestTextFile : public QObject {
     QVERIFY(chmod(QFile::encodeName(path).constData(), fileMode) == 0);
     QVERIFY(chmod(QFile::encodeName(folder.path()).constData(), folderMode) == 0);
 
-    const QString text(64 * 1024, u'5');
+    const std::string text(64 * 1024, '5');
     const int result = RunInChild([&] { SaveTextFile(path, text); }, asNobody, sizeLimit);
     chmod(QFile::encodeName(folder.path()).constData(), 0700);
     if (result == kNoPrivilegeDrop) QSKIP("cannot switch to an unprivileged user here");
 
     QCOMPARE(result, saves ? int(kSaved) : int(kThrew));
-    QCOMPARE(ReadAll(path), saves ? QByteArray(text.toLatin1()) : old);
+    QCOMPARE(ReadAll(path), saves ? QByteArray::fromStdString(text) : old);
     QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("matrix.txt")});
   }
 };

@@ -1,0 +1,58 @@
+#include "fd_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "locale_text.h"
+
+namespace karvelin {
+namespace {
+
+[[noreturn]] void ThrowWriteFailed(int code, const std::string& what) {
+  throw ESystemError(code,
+                     FormatPattern(TrCore(kMsgWriteFailed), {what}) + ": " + SystemReason(code));
+}
+
+}  // namespace
+
+TFdWriter::TFdWriter(int fd, std::string what)
+    : fd_(fd), what_(std::move(what)), buffer_(kBufferSize) {}
+
+void TFdWriter::Write(std::string_view bytes) {
+  total_ += bytes.size();
+  if (bytes.size() > buffer_.size() - used_) {
+    Flush();
+    // A piece as large as the buffer gains nothing from a copy.
+    if (bytes.size() >= buffer_.size()) {
+      WriteAll(bytes.data(), bytes.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void TFdWriter::Flush() {
+  const std::size_t size = used_;
+  used_ = 0;
+  WriteAll(buffer_.data(), size);
+}
+
+void TFdWriter::WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) throw EBrokenPipe();
+      ThrowWriteFailed(errno, what_);
+    }
+    // A write that takes nothing would loop forever.
+    if (n == 0) ThrowWriteFailed(EIO, what_);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace karvelin

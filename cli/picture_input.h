@@ -1,0 +1,20 @@
+#pragma once
+
+// The pictures that karvelin-matrix reads: files by their extension, as the window loads them,
+// and standard input by its first bytes.
+
+#include <string>
+
+#include "picture.h"
+
+namespace karvelin {
+
+// Loads a picture: "-" reads standard input (`inFd`) and tells the kind from the first bytes;
+// a file goes by its extension, and one whose first bytes show another known format (a PNG
+// renamed to .bmp) is refused saying so. Throws with a message for the command line.
+void LoadPicture(const std::string& name, int inFd, TPicture& picture);
+
+// Throws unless the picture has pixels: an icon or a metafile says that it has none.
+void CheckHasPixels(const TPicture& picture);
+
+}  // namespace karvelin
