@@ -28,14 +28,14 @@ enum class TOptionId {
   Version
 };
 
-struct TOptionSpec {
+struct TOptionInfo {
   std::string_view Long;  // without "--"
   char Short;             // 0: none
   bool TakesValue;
   TOptionId Id;
 };
 
-constexpr TOptionSpec kOptions[] = {
+constexpr TOptionInfo kOptions[] = {
     {"form", 0, true, TOptionId::Form},
     {"range", 0, true, TOptionId::Range},
     {"fraction", 0, false, TOptionId::Fraction},
@@ -53,15 +53,15 @@ constexpr TOptionSpec kOptions[] = {
   throw EUsageError(FormatText(text, arguments));
 }
 
-const TOptionSpec* FindLong(std::string_view name) {
-  for (const TOptionSpec& spec : kOptions)
-    if (spec.Long == name) return &spec;
+const TOptionInfo* FindLong(std::string_view name) {
+  for (const TOptionInfo& info : kOptions)
+    if (info.Long == name) return &info;
   return nullptr;
 }
 
-const TOptionSpec* FindShort(char name) {
-  for (const TOptionSpec& spec : kOptions)
-    if (spec.Short != 0 && spec.Short == name) return &spec;
+const TOptionInfo* FindShort(char name) {
+  for (const TOptionInfo& info : kOptions)
+    if (info.Short != 0 && info.Short == name) return &info;
   return nullptr;
 }
 
@@ -140,38 +140,38 @@ TRawArguments Scan(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    const TOptionSpec* spec = nullptr;
+    const TOptionInfo* info = nullptr;
     std::string shown;                 // the option as the messages name it
     std::optional<std::string> value;  // attached to the option itself
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       shown = arg.substr(0, equals);
-      spec = FindLong(std::string_view(shown).substr(2));
+      info = FindLong(std::string_view(shown).substr(2));
       if (equals != std::string::npos) value = arg.substr(equals + 1);
     } else {
       // Short flags may be grouped ("-qh"); a short option's value may follow at once ("-oX").
       for (std::size_t k = 1;; ++k) {
         shown = std::string("-") + arg[k];
-        spec = FindShort(arg[k]);
-        if (spec == nullptr) break;
-        if (spec->TakesValue) {
+        info = FindShort(arg[k]);
+        if (info == nullptr) break;
+        if (info->TakesValue) {
           if (k + 1 < arg.size()) value = arg.substr(k + 1);
           break;
         }
         if (k + 1 >= arg.size()) break;
-        raw.Values[spec->Id];
+        raw.Values[info->Id];
       }
     }
-    if (spec == nullptr) Refuse(kTxtUnknownOption, {SafeName(shown)});
-    if (spec->TakesValue) {
+    if (info == nullptr) Refuse(kTxtUnknownOption, {SafeName(shown)});
+    if (info->TakesValue) {
       if (!value) {
         if (i + 1 >= args.size()) Refuse(kTxtMissingValue, {shown});
         value = args[++i];
       }
-      raw.Values[spec->Id] = *value;
+      raw.Values[info->Id] = *value;
     } else {
       if (value) Refuse(kTxtNoValueAllowed, {shown});
-      raw.Values[spec->Id];
+      raw.Values[info->Id];
     }
   }
   return raw;
