@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "tool_launcher.h"
+
 namespace karvelin::test {
 
 namespace fs = std::filesystem;
@@ -164,10 +166,12 @@ class TToolProcess {
           "print_suppressions=0:suppressions=" + LocaleDir() + "/lsan.supp";
       ::setenv("LSAN_OPTIONS", options.c_str(), 1);
     }
-    std::vector<char*> argv{const_cast<char*>(KARVELIN_MATRIX_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    // A cross build's emulator first, when there is one.
+    std::vector<const char*> argv{KARVELIN_MATRIX_LAUNCHER};
+    argv.push_back(KARVELIN_MATRIX_EXE);
+    for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    ::execv(KARVELIN_MATRIX_EXE, argv.data());
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
 
