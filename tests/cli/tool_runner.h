@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <grp.h>
+#include <iconv.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,18 @@ inline const std::string& LocaleDir() {
 
 #define KARVELIN_REQUIRE_GERMAN_LOCALE() \
   if (karvelin::test::LocaleDir().empty()) GTEST_SKIP() << "localedef cannot make de_DE here"
+
+// Whether the C library converts ISO-8859-1: a cross build's library may come without its
+// conversion modules (Debian's libc6-arm64-cross has no gconv folder).
+inline bool Latin1Conversion() {
+  const iconv_t cd = ::iconv_open("UTF-8", "ISO-8859-1");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  ::iconv_close(cd);
+  return true;
+}
+
+#define KARVELIN_REQUIRE_LATIN1_CONVERSION() \
+  if (!karvelin::test::Latin1Conversion()) GTEST_SKIP() << "iconv has no ISO-8859-1 here"
 
 struct TRunOptions {
   std::string Locale = "C";  // LC_ALL
