@@ -5,9 +5,15 @@
 // CMake picks one) defines this and locale_text.h's SystemReason, ArgumentToUtf8, SafeName and
 // ToLocaleEncoding.
 
+#include <string>
+#include <string_view>
+
 namespace karvelin {
 
 // Reads the encoding of the locale that InitLocale has just set.
 void InitLocaleEncoding();
+
+// SafeText for a Windows file name, whose backslashes separate folders: they stay single.
+std::string SafePathText(std::string_view utf8);
 
 }  // namespace karvelin

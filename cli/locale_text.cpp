@@ -68,14 +68,14 @@ void AppendEscaped(std::string& out, unsigned char c) {
 }
 
 // Escapes what must not reach a terminal from UTF-8 text: C0 and C1 controls, DEL, bad bytes.
-std::string EscapeUtf8(std::string_view text) {
+std::string EscapeUtf8(std::string_view text, bool escapeBackslash = true) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text[0]);
     const std::size_t length = Utf8SequenceLength(text);
     const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
-    if (length == 0 || c < 0x20 || c == 0x7F || c == '\\' || c1) {
+    if (length == 0 || c < 0x20 || c == 0x7F || (c == '\\' && escapeBackslash) || c1) {
       if (c1) {
         AppendEscaped(out, static_cast<unsigned char>(text[1]));
         text.remove_prefix(2);
@@ -165,6 +165,10 @@ const char* TrCore(const char* pattern) noexcept {
 
 std::string SafeText(std::string_view utf8) {
   return EscapeUtf8(utf8);
+}
+
+std::string SafePathText(std::string_view utf8) {
+  return EscapeUtf8(utf8, false);
 }
 
 std::string LocalizeCoreMessage(std::string_view message) {

@@ -33,7 +33,7 @@ std::optional<std::string> ArgumentToUtf8(const std::string& argument) {
 }
 
 std::string SafeName(std::string_view name) {
-  return SafeText(name);
+  return SafePathText(name);
 }
 
 std::string ToLocaleEncoding(std::string_view utf8) {

@@ -170,6 +170,8 @@ TEST_F(WindowsToolTest, MissingPictureAndFolder) {
   Picture(L"pic.bmp");
   const TRun folder = RunTool(dir_, {L"-o", L"fehlt\\x.txt", L"pic.bmp"});
   EXPECT_EQ(folder.Status, 1u);
+  // The folder separator is printed as it is, not as an escape.
+  EXPECT_NE(folder.Err.find(" fehlt\\x.txt: "), std::string::npos) << folder.Err;
   EXPECT_EQ(Listing(dir_), std::set<std::wstring>{L"pic.bmp"});
 }
 
