@@ -10,13 +10,6 @@ namespace {
 
 bool germanMessages = false;
 
-bool StartsWithGerman(const char* name) {
-  if (name == nullptr) return false;
-  return (name[0] == 'd' && name[1] == 'e' &&
-          (name[2] == '_' || name[2] == '\0' || name[2] == '.' || name[2] == '@')) ||
-         std::strncmp(name, "German", 6) == 0;
-}
-
 // The length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t Utf8SequenceLength(std::string_view text) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -114,11 +107,7 @@ void InitLocale() {
   // Numbers are written by the core without the C library; keep anything else from reading
   // a regional separator by accident.
   std::setlocale(LC_NUMERIC, "C");
-#if defined(LC_MESSAGES)
-  germanMessages = StartsWithGerman(std::setlocale(LC_MESSAGES, nullptr));
-#else
-  germanMessages = StartsWithGerman(std::setlocale(LC_ALL, nullptr));
-#endif
+  germanMessages = MessagesAreGerman();
   InitLocaleEncoding();
 }
 

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 #include "locale_encoding.h"
@@ -54,6 +55,14 @@ std::optional<std::string> Convert(std::string_view text, const char* from, cons
   return out;
 }
 }  // namespace
+
+bool MessagesAreGerman() {
+  const char* name = std::setlocale(LC_MESSAGES, nullptr);
+  if (name == nullptr) return false;
+  return (name[0] == 'd' && name[1] == 'e' &&
+          (name[2] == '_' || name[2] == '\0' || name[2] == '.' || name[2] == '@')) ||
+         std::strncmp(name, "German", 6) == 0;
+}
 
 void InitLocaleEncoding() {
   localeEncoding.clear();

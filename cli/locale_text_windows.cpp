@@ -11,6 +11,11 @@
 
 namespace karvelin {
 
+bool MessagesAreGerman() {
+  // The C runtime's locale names ("German_Germany.1252") say nothing once LC_NUMERIC differs.
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN;
+}
+
 void InitLocaleEncoding() {}
 
 std::string SystemReason(int code) {
