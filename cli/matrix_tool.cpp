@@ -57,6 +57,11 @@ class TTool {
 };
 
 int TTool::PrintOut(const std::string& text) {
+  // A terminal gets the text as messages get it: a Windows console takes UTF-16, not bytes.
+  if (IsTerminal(outFd_)) {
+    Say(outFd_, text);
+    return 0;
+  }
   try {
     TFdWriter writer(outFd_, Tr(kTxtStandardOutput));
     writer.Write(ToLocaleEncoding(text));
