@@ -1,7 +1,5 @@
 #include "fd_writer.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -41,14 +39,14 @@ void TFdWriter::Flush() {
 }
 
 void TFdWriter::WriteAll(const char* data, std::size_t size) {
-  // Windows' write takes an unsigned int count; no system gains from larger pieces.
+  // Windows takes a 32-bit count; no system gains from larger pieces.
   constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size < kMaxPiece ? size : kMaxPiece);
+    int code = 0;
+    const long long n = WriteToDescriptor(fd_, data, size < kMaxPiece ? size : kMaxPiece, code);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) throw EBrokenPipe();
-      ThrowWriteFailed(errno, what_);
+      if (code == EPIPE) throw EBrokenPipe();
+      ThrowWriteFailed(code, what_);
     }
     // A write that takes nothing would loop forever.
     if (n == 0) ThrowWriteFailed(EIO, what_);

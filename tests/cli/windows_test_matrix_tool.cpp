@@ -88,6 +88,39 @@ TRun RunTool(const fs::path& cwd, const std::vector<std::wstring>& args) {
   return run;
 }
 
+// Runs the tool with standard output a pipe whose reader has already gone.
+TRun RunIntoClosedPipe(const fs::path& cwd, const std::wstring& picture) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  TRun run;
+  if (!CreatePipe(&reader, &writer, &inherit, 0)) return run;
+  CloseHandle(reader);
+  const fs::path errPath = cwd.parent_path() / (cwd.filename().native() + L".err");
+  const HANDLE err = Inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  std::wstring command =
+      L"\"" + fs::path(KARVELIN_MATRIX_EXE).native() + L"\" \"" + picture + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = writer;  // unused
+  startup.hStdOutput = writer;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(),
+                     &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.Status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(writer);
+  CloseHandle(err);
+  run.Err = ReadFile(errPath);
+  fs::remove(errPath);
+  return run;
+}
+
 std::set<std::wstring> Listing(const fs::path& dir) {
   std::set<std::wstring> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -161,6 +194,14 @@ TEST_F(WindowsToolTest, RefusesOutputNamesThatDifferInCaseOnly) {
   const TRun same = RunTool(dir_, {L"-o", L"PIC.BMP", L"pic.bmp"});
   EXPECT_EQ(same.Status, 2u);
   EXPECT_EQ(ReadFile(dir_ / L"pic.bmp").size(), sizeof kPicture);
+}
+
+// There is no SIGPIPE: the tool stops quietly with the status that the signal gives elsewhere.
+TEST_F(WindowsToolTest, StopsQuietlyWhenThePipeReaderHasGone) {
+  Picture(L"pic.bmp");
+  const TRun run = RunIntoClosedPipe(dir_, L"pic.bmp");
+  EXPECT_EQ(run.Status, 141u);
+  EXPECT_EQ(run.Err, "");
 }
 
 TEST_F(WindowsToolTest, MissingPictureAndFolder) {
