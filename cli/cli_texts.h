@@ -94,6 +94,10 @@ inline constexpr TCoreText kCoreTexts[] = {
     {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
     {"Fehler beim Schreiben in %s", "error writing to %s"},
     {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
+    // The picture formats library (formats/format_messages.h).
+    {"PNG-Datei ist ungültig (%s)", "invalid PNG file (%s)"},
+    {"JPEG-Datei ist ungültig (%s)", "invalid JPEG file (%s)"},
+    {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"},
 };
 
 // --- Help -------------------------------------------------------------------------------------

@@ -56,10 +56,12 @@ TJpegSession& SessionOf(j_common_ptr info) {
   Fail(session);
 }
 
-// Warnings are passed over, like libjpeg's own default, except the end of the data: libjpeg
-// would fill the rest of the picture with grey and call it decoded.
+// Warnings are passed over, like libjpeg's own default, except data that ends too early, in the
+// file or inside a scan: libjpeg would fill the rest of the picture with grey and call it
+// decoded, and a few hundred bytes would pass for a picture of 16000 x 16000 pixels.
 void OnMessage(j_common_ptr info, int level) {
-  if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) {
+  if (level == -1 &&
+      (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
     TJpegSession& session = SessionOf(info);
     session.Truncated = true;
     Fail(session);
@@ -73,6 +75,23 @@ void OnProgress(j_common_ptr info) {
     std::snprintf(session.Message, sizeof session.Message, "more than %d scans", kMaxScans);
     Fail(session);
   }
+}
+
+// A progressive file keeps the whole picture's coefficients, 128 bytes a block of 8 x 8 samples
+// of each component, beside the raster: they are held to the same byte limit as the raster.
+// max_memory_to_use says the same, but not every libjpeg-turbo honours it without a backing
+// store.
+void CheckCoefficientSize(const jpeg_decompress_struct& info) {
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < info.num_components; ++i) {
+    const jpeg_component_info& component = info.comp_info[i];
+    // Rounded up to whole rows of blocks per sampling unit, as libjpeg allocates them.
+    const std::uint64_t rows =
+        (std::uint64_t{component.height_in_blocks} + component.v_samp_factor - 1) /
+        component.v_samp_factor * component.v_samp_factor;
+    bytes += std::uint64_t{component.width_in_blocks} * rows * 128;  // below 2^40
+  }
+  if (bytes > kMaxBitmapBytes) CheckRasterSize(info.image_width, info.image_height, bytes);
 }
 
 // Pillow's CMYK to RGB: each channel (255 - k) - c x (255 - k) / 255, the product rounded.
@@ -112,6 +131,7 @@ bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
   const bool cmyk = info.num_components == 4;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   CheckRasterSize(info.image_width, info.image_height, DibRowBytes(info.image_width, 24));
+  if (info.progressive_mode) CheckCoefficientSize(info);
   jpeg_start_decompress(&info);
   raster = MakeRgbRaster(info.output_width, info.output_height);
   if (cmyk) session.Cmyk.resize(std::size_t{info.output_width} * 4);
