@@ -187,11 +187,15 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
     if (options.GrayFirst) {
       progress.SetPhase(Tr(kTxtPhaseGray), total);
       std::uint64_t done = 0;
+      std::vector<TColor> row(static_cast<std::size_t>(width));
       for (int y = 0; y < height; ++y) {
+        raster.GetRow(0, y, row);
         for (int x = 0; x < width; ++x) {
-          raster.SetPixel(x, y, ColorToGray(raster.GetPixel(x, y)));
-          if ((++done & (kProgressStride - 1)) == 0) progress.SetDone(done);
+          raster.SetPixel(x, y, ColorToGray(row[static_cast<std::size_t>(x)]));
         }
+        const std::uint64_t before = done;
+        done += static_cast<std::uint64_t>(width);
+        if (before / kProgressStride != done / kProgressStride) progress.SetDone(done);
       }
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
@@ -202,7 +206,7 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width;) {
         const std::size_t count = std::min<std::size_t>(pixels.size(), width - x);
-        for (std::size_t i = 0; i < count; ++i) pixels[i] = raster.GetPixel(x + int(i), y);
+        raster.GetRow(x, y, std::span(pixels.data(), count));
         writer.Commit(
             FormatPixels(std::span(pixels.data(), count), options, writer.Reserve(count * room)));
         x += static_cast<int>(count);
