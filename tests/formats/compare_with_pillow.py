@@ -3,14 +3,14 @@
 
 Makes a table of small files with Pillow, ImageMagick and a PNG and Netpbm writer of its own
 (for the colour type, depth and maxval combinations that neither tool writes on request), runs
-karvelin-matrix --form winrgb on each and compares every pixel with
+karvelin-matrix --form winrgb over all of them at once and compares every pixel with
 Image.open(reference).convert("RGB"). The reference is the file itself, except where Pillow
 cannot read the file at full precision: a 16-bit PNG (Pillow keeps only each sample's high
 byte) and PAM (Pillow does not read it) are compared with Pillow's reading of a PPM file that
 holds the same samples.
 
-Then the hostile files: each must fail with exit status 1, a message on standard error naming
-the file, and no output file.
+Then the hostile files, in one run too: each must fail with one message on standard error
+naming it, and leave no output file; the run's exit status is 1.
 
 usage: compare_with_pillow.py KARVELIN_MATRIX WORK_FOLDER
 """
@@ -142,34 +142,54 @@ def pillow_save(name, image, **options):
 
 # --- Comparison ------------------------------------------------------------------------------
 
-def ours(name):
-    result = subprocess.run([TOOL, "--form", "winrgb", "--separator", " ", path(name)],
-                            capture_output=True)
-    if result.returncode != 0:
-        raise RuntimeError("exit %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
-    rows = [list(map(int, line.split())) for line in result.stdout.decode().split("\r\n") if line]
-    values = np.array(rows, dtype=np.int64).reshape(len(rows), -1)
-    return np.stack([values & 0xFF, values >> 8 & 0xFF, values >> 16 & 0xFF], axis=-1)
+pending = []  # (file, reference) pairs, converted in one run of the tool
 
 
 def compare(name, reference=None):
-    expected = np.array(Image.open(path(reference or name)).convert("RGB"), dtype=np.int64)
-    try:
-        got = ours(name)
-    except RuntimeError as error:
-        failures.append("%s: %s" % (name, error))
-        return
-    problem = None
-    if got.shape != expected.shape:
-        problem = "size %s, Pillow %s" % (got.shape[:2], expected.shape[:2])
-    elif not np.array_equal(got, expected):
-        differ = (got != expected).any(axis=-1)
-        y, x = np.argwhere(differ)[0]
-        problem = "%d pixels differ, first at (%d, %d): %s, Pillow %s" % (
-            int(differ.sum()), x, y, list(got[y, x]), list(expected[y, x]))
-    print("%-34s %s" % (name, problem or "identical"))
-    if problem:
-        failures.append("%s: %s" % (name, problem))
+    pending.append((name, reference or name))
+
+
+def run_tool(names, out):
+    """One run over many pictures: links with distinct stems, so that --output-dir gives each
+    its own NAME.txt. Returns the exit status, standard error and the link of each name."""
+    os.makedirs(out)
+    links = {}
+    for i, name in enumerate(names):
+        link = os.path.join(out, "case%03d%s" % (i, os.path.splitext(name)[1]))
+        os.symlink(path(name), link)
+        links[name] = link
+    result = subprocess.run([TOOL, "--form", "winrgb", "--separator", " ", "-q", "--output-dir",
+                             out, *links.values()], capture_output=True,
+                            env=dict(os.environ, LC_ALL="C"), timeout=300)
+    return result.returncode, result.stderr.decode(errors="replace"), links
+
+
+def run_comparisons():
+    status, errors, links = run_tool([name for name, _ in pending], path("out"))
+    if status != 0:
+        failures.append("conversion failed (%d): %s" % (status, errors))
+    for name, reference in pending:
+        expected = np.array(Image.open(path(reference)).convert("RGB"), dtype=np.int64)
+        matrix = os.path.splitext(links[name])[0] + ".txt"
+        if not os.path.exists(matrix):
+            failures.append("%s: not converted" % name)
+            continue
+        with open(matrix, "rb") as f:
+            rows = [list(map(int, line.split())) for line in f.read().decode().split("\r\n")
+                    if line]
+        values = np.array(rows, dtype=np.int64).reshape(len(rows), -1)
+        got = np.stack([values & 0xFF, values >> 8 & 0xFF, values >> 16 & 0xFF], axis=-1)
+        problem = None
+        if got.shape != expected.shape:
+            problem = "size %s, Pillow %s" % (got.shape[:2], expected.shape[:2])
+        elif not np.array_equal(got, expected):
+            differ = (got != expected).any(axis=-1)
+            y, x = np.argwhere(differ)[0]
+            problem = "%d pixels differ, first at (%d, %d): %s, Pillow %s" % (
+                int(differ.sum()), x, y, list(got[y, x]), list(expected[y, x]))
+        print("%-34s %s" % (name, problem or "identical"))
+        if problem:
+            failures.append("%s: %s" % (name, problem))
 
 
 def samples(maximum, channels):
@@ -345,16 +365,16 @@ def hostile_table():
     for name, data in cases.items():
         with open(path(name), "wb") as f:
             f.write(data)
-        target = path(name + ".txt")
-        result = subprocess.run([TOOL, "-o", target, path(name)], capture_output=True,
-                                env=dict(os.environ, LC_ALL="C"), timeout=60)
-        message = result.stderr.decode(errors="replace").strip()
-        ok = (result.returncode == 1 and message.startswith(path(name) + ": ") and
-              "\n" not in message and not os.path.exists(target))
-        print("%-34s %s" % (name, message if ok else "NOT REFUSED CLEANLY"))
-        if not ok:
-            failures.append("%s: exit %d, %r, output %s" % (name, result.returncode, message,
-                                                            os.path.exists(target)))
+    status, errors, links = run_tool(list(cases), path("hostile"))
+    lines = errors.splitlines()
+    if status != 1:
+        failures.append("hostile files: exit status %d" % status)
+    for name, link in links.items():
+        said = [line for line in lines if line.startswith(link + ": ")]
+        left = os.path.exists(os.path.splitext(link)[0] + ".txt")
+        print("%-34s %s" % (name, said[0][len(link) + 2:] if said else "NO MESSAGE"))
+        if len(said) != 1 or left:
+            failures.append("%s: messages %r, output left %s" % (name, said, left))
 
 
 def main():
@@ -363,6 +383,7 @@ def main():
     png_table()
     jpeg_table()
     netpbm_table()
+    run_comparisons()
     hostile_table()
     if failures:
         print("\n".join(["", "FAILED:"] + failures))
