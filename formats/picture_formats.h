@@ -10,8 +10,10 @@
 //   2-bit samples v x 85, 4-bit samples v x 17;
 // - a grey level g becomes (g, g, g); PBM's 1 is black, its 0 white;
 // - alpha and transparency (PNG's tRNS) are ignored: the colour stays as it is stored;
-// - JPEG: the library's own conversion of YCbCr to RGB; CMYK (Adobe, stored inverted, and YCCK)
-//   becomes R = 255 - k' - c x (255 - k') / 255 and so on, with k' = k.
+// - JPEG: libjpeg-turbo's own conversion of YCbCr to RGB; CMYK and YCCK files (whose inks
+//   Adobe stores inverted) become R = (255 - K) - C x (255 - K) / 255, the product rounded, and
+//   so on for G with M and B with Y;
+// - raw Netpbm samples above the maxval become 255 (plain ones are refused).
 // These are the values that Pillow's Image.open(f).convert("RGB") gives, apart from 16-bit PNG
 // files, where Pillow keeps only the high byte of each sample.
 
