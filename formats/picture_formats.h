@@ -14,8 +14,9 @@
 //   Adobe stores inverted) become R = (255 - K) - C x (255 - K) / 255, the product rounded, and
 //   so on for G with M and B with Y;
 // - raw Netpbm samples above the maxval become 255 (plain ones are refused).
-// These are the values that Pillow's Image.open(f).convert("RGB") gives, apart from 16-bit PNG
-// files, where Pillow keeps only the high byte of each sample.
+// These are the values that Pillow's Image.open(f).convert("RGB") gives, except where Pillow 9
+// loses precision: it keeps only the high byte of a 16-bit PNG sample, and clips 16-bit grey
+// (PNG, or PGM above maxval 255) at 255.
 
 #include <cstdint>
 #include <optional>

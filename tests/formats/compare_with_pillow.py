@@ -340,6 +340,13 @@ def hostile_table():
     frame = good_jpeg.index(b"\xff\xc2") + 5
     huge_jpeg = good_jpeg[:frame] + struct.pack(">HH", 60000, 60000) + good_jpeg[frame + 4:]
     bomb_jpeg = good_jpeg[:frame] + struct.pack(">HH", 16000, 16000) + good_jpeg[frame + 4:]
+    # A progressive JPEG whose first scan (the DC one, which reads the same bits every time)
+    # comes 600 times: each repetition is a pass over the whole picture.
+    first = good_jpeg.index(b"\xff\xda")
+    end = first + 2
+    while good_jpeg[end] != 0xFF or good_jpeg[end + 1] == 0 or 0xD0 <= good_jpeg[end + 1] <= 0xD7:
+        end += 1
+    many_scans = good_jpeg[:end] + good_jpeg[first:end] * 600 + good_jpeg[end:]
     cases = {
         "truncated.png": good_png[: len(good_png) // 2],
         "bad_crc.png": bytes(bad_crc),
@@ -350,6 +357,7 @@ def hostile_table():
         "header_only.jpg": b"\xff\xd8\xff\xe0",
         "huge.jpg": huge_jpeg,
         "bomb.jpg": bomb_jpeg,
+        "many_scans.jpg": many_scans,
         "huge_side.ppm": b"P6\n99999999999 1\n255\n\0\0\0",
         "huge_area.ppm": b"P6\n100000 100000\n255\n\0\0\0",
         "maxval0.pgm": b"P5\n1 1\n0\n\0",
