@@ -200,6 +200,8 @@ int main(int argc, char* argv[]) {
   Measure(area, "horizontal step left",
           [&] { area.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); });
   Measure(area, "Ctrl+Home", [&] { Key(keys, Qt::Key_Home, Qt::ControlModifier); });
+  Measure(area, "a key typed at the top", [&] { Key(keys, Qt::Key_7, {}, QStringLiteral("7")); });
+  Measure(area, "the next key there", [&] { Key(keys, Qt::Key_8, {}, QStringLiteral("8")); });
   Measure(area, "vertical to the middle", [&] {
     QScrollBar& bar = *area.verticalScrollBar();
     bar.setValue(bar.maximum() / 2);

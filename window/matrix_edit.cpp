@@ -284,7 +284,8 @@ QMenu* TMatrixEdit::createStandardContextMenu() {
 
 void TMatrixEdit::ResetMetrics() {
   const QFontMetrics metrics(font());
-  lineHeight_ = std::max(1, metrics.height());
+  // The line pitch of Qt's plain-text editor: the leading included.
+  lineHeight_ = std::max(1, metrics.lineSpacing());
   ascent_ = metrics.ascent();
   advances_.clear();
   geometry_.clear();

@@ -103,7 +103,9 @@ void TMatrixText::MakeGap(qsizetype pos, qsizetype length) {
   if (GapLength() < length) {
     const qsizetype used = Length();
     MoveGap(used);
-    Reallocate(used + length + used / 2 + 64);
+    // A gap of its own size would mean touching as much fresh memory as the text moves into;
+    // a modest one is refilled often enough.
+    Reallocate(used + length + std::clamp<qsizetype>(used / 8, 64, qsizetype{1} << 20));
   }
   MoveGap(pos);
 }

@@ -45,7 +45,7 @@ bool ShowsAsOneLine(TMatrixEdit& edit, qsizetype line) {
   const int top = edit.cursorRect().top();
   edit.setCursorPosition(edit.text().LineEnd(line));
   return edit.cursorRect().top() == top &&
-         edit.cursorRect().height() == edit.fontMetrics().height();
+         edit.cursorRect().height() == edit.fontMetrics().lineSpacing();
 }
 
 // Answers every dialog with "cancelled" and records what the window asked for.

@@ -210,7 +210,7 @@ void TestMatrixEdit::Keys() {
 
 void TestMatrixEdit::PageKeysMoveByAPage() {
   TMatrixEdit edit;
-  const int lineHeight = edit.fontMetrics().height();
+  const int lineHeight = edit.fontMetrics().lineSpacing();
   // Ten whole lines and a bit show.
   edit.resize(300, 10 * lineHeight + 4 + lineHeight / 2 + 2 * edit.frameWidth() +
                        edit.horizontalScrollBar()->sizeHint().height());
