@@ -899,7 +899,8 @@ QVariant TMatrixEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled:
       return true;
     case Qt::ImCursorRectangle:
-      return cursorRect();
+      // In the area's own coordinates: the viewport sits inside the frame.
+      return cursorRect().translated(viewport()->pos());
     case Qt::ImFont:
       return font();
     case Qt::ImCursorPosition:

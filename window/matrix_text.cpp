@@ -64,14 +64,19 @@ QString TMatrixText::Mid(qsizetype pos, qsizetype length) const {
 }
 
 std::string TMatrixText::ToCp1252Lines() const {
-  // The two halves go through the encoder apart; a surrogate pair that the gap splits is taken
-  // whole with the second half, so that it stays one character.
-  qsizetype split = gapStart_;
-  if (split > 0 && split < Length() && QChar::isHighSurrogate(data_[split - 1])) --split;
-  std::string text = Utf16ToCp1252Lines({data_, Index(split)});
-  const QString rest = Mid(split, gapStart_ - split);
-  text += Utf16ToCp1252Lines({reinterpret_cast<const char16_t*>(rest.utf16()), Index(rest.size())});
-  if (gapEnd_ < size_) text += Utf16ToCp1252Lines({data_ + gapEnd_, Index(size_ - gapEnd_)});
+  // The two halves go through the encoder apart; a surrogate pair that the gap splits goes
+  // through whole between them, so that it stays one character.
+  const bool splitPair = gapStart_ > 0 && gapStart_ < Length() &&
+                         QChar::isHighSurrogate(data_[gapStart_ - 1]) &&
+                         QChar::isLowSurrogate(data_[gapEnd_]);
+  const qsizetype before = gapStart_ - (splitPair ? 1 : 0);
+  const qsizetype after = gapEnd_ + (splitPair ? 1 : 0);
+  std::string text = Utf16ToCp1252Lines({data_, Index(before)});
+  if (splitPair) {
+    const char16_t pair[] = {data_[gapStart_ - 1], data_[gapEnd_]};
+    text += Utf16ToCp1252Lines({pair, 2});
+  }
+  if (after < size_) text += Utf16ToCp1252Lines({data_ + after, Index(size_ - after)});
   return text;
 }
 
