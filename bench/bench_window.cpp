@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,14 @@ int main(int argc, char* argv[]) {
   // The size of a window on an ordinary desktop, as in the figures this is compared with.
   window.resize(1000, 750);
   window.show();
+  // On a real display the window shows only when the server has exposed it; the picture's
+  // first paint belongs to the start, not to the run.
+  QElapsedTimer exposed;
+  exposed.start();
+  while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
+         exposed.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  window.repaint();
   QApplication::processEvents();
   window.RadioButton1->setChecked(true);
   auto& area = *window.txtOut;
