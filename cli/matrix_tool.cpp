@@ -1,9 +1,5 @@
 #include "matrix_tool.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -77,14 +73,11 @@ int TTool::PrintOut(const std::string& text) {
 void TTool::CheckOutputsAreNotInputs() const {
   const auto check = [&](const std::string& target) {
     if (target == "-") return;
-    dev_t targetDevice{};
-    ino_t targetInode{};
-    if (!FileIdentity(target, targetDevice, targetInode)) return;
+    TFileIdentity targetFile;
+    if (!FileIdentity(target, targetFile)) return;
     for (const std::string& picture : arguments_.Pictures) {
-      dev_t device{};
-      ino_t inode{};
-      if (picture != "-" && FileIdentity(picture, device, inode) && device == targetDevice &&
-          inode == targetInode) {
+      TFileIdentity pictureFile;
+      if (picture != "-" && FileIdentity(picture, pictureFile) && pictureFile == targetFile) {
         throw EUsageError(FormatText(kTxtOutputIsInput, {SafeName(target), SafeName(picture)}));
       }
     }
@@ -107,7 +100,7 @@ bool TTool::ConvertOne(const std::string& name, const std::optional<std::string>
     TPicturePixels raster(picture);
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(raster.Width()) * static_cast<std::uint64_t>(raster.Height());
-    const bool terminal = !arguments_.Quiet && ::isatty(errFd_) == 1;
+    const bool terminal = !arguments_.Quiet && IsTerminal(errFd_);
     TProgressDisplay progress(errFd_, ToLocaleEncoding(display),
                               terminal && pixels > kProgressMinPixels);
     if (target) {
@@ -187,11 +180,15 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
     if (options.GrayFirst) {
       progress.SetPhase(Tr(kTxtPhaseGray), total);
       std::uint64_t done = 0;
+      std::vector<TColor> row(static_cast<std::size_t>(width));
       for (int y = 0; y < height; ++y) {
+        raster.GetRow(0, y, row);
         for (int x = 0; x < width; ++x) {
-          raster.SetPixel(x, y, ColorToGray(raster.GetPixel(x, y)));
-          if ((++done & (kProgressStride - 1)) == 0) progress.SetDone(done);
+          raster.SetPixel(x, y, ColorToGray(row[static_cast<std::size_t>(x)]));
         }
+        const std::uint64_t before = done;
+        done += static_cast<std::uint64_t>(width);
+        if (before / kProgressStride != done / kProgressStride) progress.SetDone(done);
       }
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
@@ -202,7 +199,7 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width;) {
         const std::size_t count = std::min<std::size_t>(pixels.size(), width - x);
-        for (std::size_t i = 0; i < count; ++i) pixels[i] = raster.GetPixel(x + int(i), y);
+        raster.GetRow(x, y, std::span(pixels.data(), count));
         writer.Commit(
             FormatPixels(std::span(pixels.data(), count), options, writer.Reserve(count * room)));
         x += static_cast<int>(count);
