@@ -140,8 +140,7 @@ int main(int argc, char* argv[]) {
   // first paint belongs to the start, not to the run.
   QElapsedTimer exposed;
   exposed.start();
-  while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
-         exposed.elapsed() < 5000)
+  while (!(window.windowHandle() && window.windowHandle()->isExposed()) && exposed.elapsed() < 5000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   window.repaint();
   QApplication::processEvents();

@@ -83,6 +83,19 @@ void TMatrixEdit::adoptText(TMatrixText&& text) {
   Changed();
 }
 
+TMatrixText TMatrixEdit::releaseText() {
+  TMatrixText text = std::move(text_);
+  text_ = TMatrixText();
+  caret_ = anchor_ = 0;
+  preferredX_ = -1;
+  undo_.clear();
+  redo_.clear();
+  geometry_.clear();
+  longestLine_ = -1;
+  viewport()->update();
+  return text;
+}
+
 void TMatrixEdit::appendText(const QString& text) {
   Apply(text_.Length(), 0, NormalizedBreaks(text));
   emit textChanged();
@@ -869,7 +882,11 @@ void TMatrixEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 void TMatrixEdit::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  // From the keyboard the menu opens at the caret, as in Qt's editors.
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                        ? viewport()->mapToGlobal(cursorRect().bottomLeft())
+                        : event->globalPos();
+  menu->popup(at);
 }
 
 // --- Input method -------------------------------------------------------------------------------

@@ -34,6 +34,9 @@ class TMatrixEdit : public QAbstractScrollArea {
   void adoptText(TMatrixText&& text);
   // Adds `text` at the end, as no undo step; caret and selection stay.
   void appendText(const QString& text);
+  // Gives the text away and is empty afterwards, without telling anybody: for a caller that
+  // replaces the text soon (adoptText) and wants to write the new one into the old buffer.
+  TMatrixText releaseText();
   void clear();
   bool isEmpty() const noexcept { return text_.Length() == 0; }
   qsizetype lineCount() const noexcept { return text_.LineCount(); }

@@ -168,6 +168,12 @@ void TMatrixText::Clear() {
   lineStarts_.assign(1, 0);
 }
 
+void TMatrixText::Empty() noexcept {
+  gapStart_ = 0;
+  gapEnd_ = size_;
+  lineStarts_.assign(1, 0);
+}
+
 char16_t* TMatrixText::BeginAppend(qsizetype length) {
   MakeGap(Length(), length);
   return data_ + gapStart_;

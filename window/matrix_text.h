@@ -46,6 +46,8 @@ class TMatrixText {
   void Insert(qsizetype pos, QStringView text);
   void Remove(qsizetype pos, qsizetype length);
   void Clear();
+  // Empties the text but keeps its buffer, pages and all, for the next text to be written into.
+  void Empty() noexcept;
   // Makes room for `length` characters in all, so that appending up to there allocates nothing.
   void Reserve(qsizetype length);
   // Gives back what a Reserve left unused.

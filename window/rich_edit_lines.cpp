@@ -88,8 +88,15 @@ void TRichEditLines::Clear() {
     return;
   }
   cleared_ = true;
-  pending_.reset();
   pendingBytes_ = 0;
+  // The editor's text is gone for good once the update ends; its buffer takes the new lines,
+  // so a run over the same picture touches no fresh memory and never holds two matrices.
+  if (pending_) {
+    pending_->Empty();
+  } else if (!editor_.isEmpty()) {
+    pending_ = std::make_unique<TMatrixText>(editor_.releaseText());
+    pending_->Empty();
+  }
 }
 
 void TRichEditLines::Add(std::string_view text) {
@@ -116,20 +123,23 @@ void TRichEditLines::Add(std::string_view text) {
 }
 
 void TRichEditLines::Append(std::string_view text, bool lineBreak) {
-  if (!pending_) {
-    pending_ = std::make_unique<TMatrixText>();
-    if (reserve_ > 0) pending_->Reserve(static_cast<qsizetype>(reserve_));
-  }
+  TMatrixText& pending = Pending();
   const auto& table = Cp1252Table();
   const auto length = static_cast<qsizetype>(text.size()) + (lineBreak ? 1 : 0);
-  char16_t* dst = pending_->BeginAppend(length);
+  char16_t* dst = pending.BeginAppend(length);
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     *dst++ = b < 0x80 ? static_cast<char16_t>(b) : table[b];
   }
   if (lineBreak) *dst = u'\n';
-  pending_->EndAppend(length);
+  pending.EndAppend(length);
   pendingBytes_ += text.size() + (lineBreak ? 2 : 0);
+}
+
+TMatrixText& TRichEditLines::Pending() {
+  if (!pending_) pending_ = std::make_unique<TMatrixText>();
+  if (reserve_ > 0) pending_->Reserve(static_cast<qsizetype>(std::exchange(reserve_, 0)));
+  return *pending_;
 }
 
 std::string TRichEditLines::Text() const {

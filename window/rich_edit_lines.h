@@ -48,6 +48,7 @@ class TRichEditLines : public TOutputLines {
  private:
   void Flush() noexcept;
   void Append(std::string_view text, bool lineBreak);
+  TMatrixText& Pending();
 
   TMatrixEdit& editor_;
   std::size_t capacity_;

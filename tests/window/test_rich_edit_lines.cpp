@@ -19,6 +19,7 @@ class TestRichEditLines : public QObject {
   void CapacityBoundaries_data();
   void CapacityBoundaries();
   void HalfLineBreakGoesWithAnEdit();
+  void ARunReplacesTheEditedText();
 };
 
 void TestRichEditLines::KeepsEveryCharacter() {
@@ -103,6 +104,37 @@ void TestRichEditLines::HalfLineBreakGoesWithAnEdit() {
   editor.insertPlainText(QStringLiteral("e"));
   QCOMPARE(lines.Text(), std::string("abcde"));
   QCOMPARE(lines.TextLength(), std::size_t{5});
+}
+
+// A run writes its lines where the previous text was: what the user typed and its undo history
+// are gone, during the run nothing of it counts, and a run that ends after the Clear leaves an
+// empty area.
+void TestRichEditLines::ARunReplacesTheEditedText() {
+  TMatrixEdit editor;
+  TRichEditLines lines(editor);
+  lines.Add("12\t34\t");
+  editor.setCursorPosition(2);
+  editor.insertPlainText(QStringLiteral("typed"));
+  QVERIFY(editor.isUndoAvailable());
+
+  lines.BeginUpdate();
+  lines.Reserve(100);
+  lines.Clear();
+  QCOMPARE(lines.Text(), std::string());
+  QCOMPARE(lines.TextLength(), std::size_t{0});
+  lines.Add("5\t");
+  lines.Add("6\t");
+  QCOMPARE(lines.Text(), std::string("5\t\r\n6\t\r\n"));
+  lines.EndUpdate();
+  QCOMPARE(TRichEditLines::EditorText(editor), QStringLiteral("5\t\n6\t\n"));
+  QCOMPARE(editor.lineCount(), 3);
+  QVERIFY(!editor.isUndoAvailable());
+
+  lines.BeginUpdate();
+  lines.Clear();
+  lines.EndUpdate();
+  QVERIFY(editor.isEmpty());
+  QCOMPARE(lines.Text(), std::string());
 }
 
 QTEST_MAIN(TestRichEditLines)
