@@ -124,7 +124,6 @@ class TMatrixEdit : public QAbstractScrollArea {
   double ColumnX(qsizetype line, qsizetype column) const;
   qsizetype ColumnAt(qsizetype line, double x) const;
   double ContentWidth() const;
-  int LineHeight() const noexcept { return lineHeight_; }
   int FullyVisibleLines() const;
   int TopOffset() const;
   qsizetype LineAtY(int y) const;
