@@ -4,8 +4,11 @@
 // (values after "=" or in the next argument, "-oFILE", "--" ends the options, "-" is a picture,
 // the last of a repeated option counts).
 
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion_run.h"
@@ -30,6 +33,32 @@ struct TMatrixToolArguments {
   bool Help = false;
   bool Version = false;
 };
+
+// One option of a tool's command line.
+struct TOptionInfo {
+  std::string_view Long;  // without "--"
+  char Short;             // 0: none
+  bool TakesValue;
+  int Id;  // the tool's own number for it
+};
+
+// The values as the command line gave them, the last of each repeated option; a flag maps to
+// the empty text.
+struct TRawArguments {
+  std::map<int, std::string> Values;
+  std::vector<std::string> Operands;
+};
+
+// Splits the arguments (without the program name) into options and operands. Throws
+// EUsageError for an unknown option, a missing value, or a value given to a flag.
+TRawArguments ScanArguments(const std::vector<std::string>& args,
+                            std::span<const TOptionInfo> options);
+
+// The values of the options that both tools take. Each throws EUsageError naming the value.
+TPixelForm ParseForm(const std::string& text);       // winrgb, hex, normalized
+std::int16_t ParseRange(const std::string& text);    // 1 to 32767
+std::string ParseSeparator(const std::string& raw);  // to Windows-1252, up to 10 chars
+char ParseDecimalSeparator(const std::string& raw);  // one Windows-1252 character
 
 // Parses the arguments (without the program name). Throws EUsageError. With Help or Version set
 // the other fields are not checked.
