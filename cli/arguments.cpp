@@ -26,7 +26,12 @@ enum class TOptionId {
   OutputDir,
   Quiet,
   Help,
-  Version
+  Version,
+  NoTrailingSeparator,
+  LineEnd,
+  Encoding,
+  Channel,
+  Channels
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -45,6 +50,11 @@ constexpr TOptionInfo kOptions[] = {
     {"quiet", 'q', false, Id(TOptionId::Quiet)},
     {"help", 'h', false, Id(TOptionId::Help)},
     {"version", 0, false, Id(TOptionId::Version)},
+    {"no-trailing-separator", 0, false, Id(TOptionId::NoTrailingSeparator)},
+    {"line-end", 0, true, Id(TOptionId::LineEnd)},
+    {"encoding", 0, true, Id(TOptionId::Encoding)},
+    {"channel", 0, true, Id(TOptionId::Channel)},
+    {"channels", 0, false, Id(TOptionId::Channels)},
 };
 
 [[noreturn]] void Refuse(const TText& text, std::initializer_list<std::string_view> arguments) {
@@ -74,6 +84,26 @@ std::string TextArgument(const std::string& raw) {
 // otherwise put "?" in its place without a word).
 bool FitsCp1252(const std::string& utf8) {
   return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8;
+}
+
+std::string ParseLineEnd(const std::string& text) {
+  if (text == "crlf") return "\r\n";
+  if (text == "lf") return "\n";
+  Refuse(kTxtBadLineEnd, {SafeName(text)});
+}
+
+bool ParseUtf8Encoding(const std::string& text) {
+  if (text == "windows-1252") return false;
+  if (text == "utf-8") return true;
+  Refuse(kTxtBadEncoding, {SafeName(text)});
+}
+
+TMatrixChannel ParseChannel(const std::string& text) {
+  if (text == "red") return TMatrixChannel::Red;
+  if (text == "green") return TMatrixChannel::Green;
+  if (text == "blue") return TMatrixChannel::Blue;
+  if (text == "gray") return TMatrixChannel::Gray;
+  Refuse(kTxtBadChannel, {SafeName(text)});
 }
 
 void CheckOutputNames(const TMatrixToolArguments& arguments) {
@@ -193,6 +223,17 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
     result.DecimalSeparator = ParseDecimalSeparator(valueOf(TOptionId::DecimalSeparator));
   }
   result.Quiet = given(TOptionId::Quiet);
+  TMatrixShape& shape = result.Shape;
+  shape.TrailingSeparator = !given(TOptionId::NoTrailingSeparator);
+  if (given(TOptionId::LineEnd)) shape.LineEnd = ParseLineEnd(valueOf(TOptionId::LineEnd));
+  if (given(TOptionId::Encoding)) shape.Utf8 = ParseUtf8Encoding(valueOf(TOptionId::Encoding));
+  if (given(TOptionId::Channel)) shape.Channel = ParseChannel(valueOf(TOptionId::Channel));
+  result.Channels = given(TOptionId::Channels);
+  if (result.Channels && given(TOptionId::Channel)) Refuse(kTxtChannelExclusive, {});
+  // A channel's level is always written as a normalized value.
+  if ((result.Channels || given(TOptionId::Channel)) && result.Options.Form != pfNormalized) {
+    Refuse(kTxtChannelForm, {});
+  }
 
   result.Pictures = std::move(raw.Operands);
   if (result.Pictures.empty()) Refuse(kTxtNoPicture, {});
@@ -210,13 +251,16 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
     result.OutputDir = valueOf(TOptionId::OutputDir);
     CheckOutputNames(result);
   }
+  if (result.Channels && !result.OutputDir) Refuse(kTxtChannelsNeedDir, {});
   return result;
 }
 
-std::string OutputDirTarget(const std::string& dir, const std::string& picture) {
-  if (picture == "-") return (std::filesystem::path(dir) / "stdin").string() + ".txt";
+std::string OutputDirTarget(const std::string& dir, const std::string& picture,
+                            std::string_view suffix) {
+  const std::string ending = std::string(suffix) + ".txt";
+  if (picture == "-") return (std::filesystem::path(dir) / "stdin").string() + ending;
   const std::filesystem::path name = std::filesystem::path(picture).filename();
-  return (std::filesystem::path(dir) / name.stem()).string() + ".txt";
+  return (std::filesystem::path(dir) / name.stem()).string() + ending;
 }
 
 }  // namespace karvelin

@@ -13,6 +13,7 @@
 
 #include "conversion_run.h"
 #include "errors.h"
+#include "matrix_shape.h"
 
 namespace karvelin {
 
@@ -29,6 +30,8 @@ struct TMatrixToolArguments {
   std::vector<std::string> Pictures;      // "-": standard input
   std::optional<std::string> OutputFile;  // -o; "-": standard output
   std::optional<std::string> OutputDir;   // --output-dir
+  TMatrixShape Shape;                     // channel, trailing separator, line end, encoding
+  bool Channels = false;                  // --channels: red, green and blue, a file each
   bool Quiet = false;
   bool Help = false;
   bool Version = false;
@@ -65,7 +68,8 @@ char ParseDecimalSeparator(const std::string& raw);  // one Windows-1252 charact
 TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& args);
 
 // The file that --output-dir gives a picture: DIR/NAME.txt, NAME being the picture's file name
-// without its last extension ("stdin" for standard input).
-std::string OutputDirTarget(const std::string& dir, const std::string& picture);
+// without its last extension ("stdin" for standard input); DIR/NAME.red.txt with suffix ".red".
+std::string OutputDirTarget(const std::string& dir, const std::string& picture,
+                            std::string_view suffix = {});
 
 }  // namespace karvelin

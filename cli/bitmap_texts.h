@@ -13,9 +13,6 @@ inline constexpr TText kTxtBmpOneMatrix{"Genau eine Matrix angeben (eine Datei o
 inline constexpr TText kTxtBmpBadForm{
     "Unbekannte Zahlenform „%s“ (erlaubt: auto, winrgb, hex, normalized)",
     "unknown number form \"%s\" (allowed: auto, winrgb, hex, normalized)"};
-inline constexpr TText kTxtBmpBadEncoding{
-    "Unbekannte Zeichenkodierung „%s“ (erlaubt: windows-1252, utf-8)",
-    "unknown character encoding \"%s\" (allowed: windows-1252, utf-8)"};
 inline constexpr TText kTxtBmpSeparatorHasDecimal{
     "Das Trennzeichen enthält das Dezimaltrennzeichen „%s“; --decimal-separator angeben",
     "the separator contains the decimal separator \"%s\"; give --decimal-separator"};

@@ -78,7 +78,7 @@ TMatrixForm ParseMatrixForm(const std::string& text) {
 TMatrixEncoding ParseEncoding(const std::string& text) {
   if (text == "windows-1252") return TMatrixEncoding::Cp1252;
   if (text == "utf-8") return TMatrixEncoding::Utf8;
-  throw EUsageError(FormatText(kTxtBmpBadEncoding, {SafeName(text)}));
+  throw EUsageError(FormatText(kTxtBadEncoding, {SafeName(text)}));
 }
 
 TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& args) {

@@ -46,6 +46,20 @@ inline constexpr TText kTxtOutputIsInput{"Die Ausgabe „%s“ ist das Eingabebi
                                          "the output \"%s\" is the input picture \"%s\""};
 inline constexpr TText kTxtStdinTwice{"Die Standardeingabe kann nur einmal gelesen werden",
                                       "standard input can be read only once"};
+inline constexpr TText kTxtBadLineEnd{"Unbekanntes Zeilenende „%s“ (erlaubt: crlf, lf)",
+                                      "unknown line end \"%s\" (allowed: crlf, lf)"};
+inline constexpr TText kTxtBadEncoding{
+    "Unbekannte Zeichenkodierung „%s“ (erlaubt: windows-1252, utf-8)",
+    "unknown character encoding \"%s\" (allowed: windows-1252, utf-8)"};
+inline constexpr TText kTxtBadChannel{"Unbekannter Kanal „%s“ (erlaubt: red, green, blue, gray)",
+                                      "unknown channel \"%s\" (allowed: red, green, blue, gray)"};
+inline constexpr TText kTxtChannelExclusive{"--channel und --channels schließen einander aus",
+                                            "--channel and --channels exclude each other"};
+inline constexpr TText kTxtChannelForm{
+    "Kanäle werden normiert geschrieben; --form passt nicht dazu",
+    "channels are written normalized; --form does not go with them"};
+inline constexpr TText kTxtChannelsNeedDir{"--channels braucht --output-dir",
+                                           "--channels needs --output-dir"};
 inline constexpr TText kTxtTryHelp{"Hilfe: karvelin-matrix --help",
                                    "Try 'karvelin-matrix --help' for more information."};
 
