@@ -99,25 +99,31 @@ void BM_RunNormalizedFraction(benchmark::State& state) {
   RunForm(state, pfNormalized, false);
 }
 
-// A BMP file of kSide x kSide pixels: varied colours at 24 bits, or a full table of varied
-// colours at 8 bits with every index in use.
+// A BMP file of kSide x kSide pixels: varied colours at 24 bits, a full table of varied
+// colours at 8 bits with every index in use, or 10-bit channels in 32-bit bit fields.
 std::vector<std::uint8_t> BmpFile(std::uint16_t bits) {
   test::TBmpLayout layout;
   layout.Width = kSide, layout.Height = kSide, layout.BitsPerPixel = bits;
   std::uint32_t random = 12345;
-  auto next = [&] { return (random = random * 1664525u + 1013904223u) >> 8; };
+  auto next = [&] { return (random = random * 1664525u + 1013904223u) >> 2; };
   if (bits == 8)
     for (int i = 0; i < 256; ++i) layout.Palette.push_back(next() & 0xFFFFFF);
+  if (bits == 32) {
+    layout.Compression = 3;  // bit fields
+    layout.Masks = {{0x3FF00000, 0x000FFC00, 0x000003FF}};
+  }
+  const std::uint32_t mask = bits == 8 ? 0xFF : bits == 32 ? 0x3FFFFFFF : 0xFFFFFF;
   layout.Pixels.resize(std::size_t{kSide} * kSide);
-  for (auto& pixel : layout.Pixels) pixel = bits == 8 ? next() & 0xFF : next() & 0xFFFFFF;
+  for (auto& pixel : layout.Pixels) pixel = next() & mask;
   return test::BuildBmp(layout);
 }
 
 // The run through the picture's own view, as the window and the tool make it. With the grey
 // pass, every iteration starts from the file's colours again (the reload is not timed).
 void RunBmp(benchmark::State& state, std::uint16_t bits, bool gray) {
-  static const std::vector<std::uint8_t> file24 = BmpFile(24), file8 = BmpFile(8);
-  const std::vector<std::uint8_t>& file = bits == 8 ? file8 : file24;
+  static const std::vector<std::uint8_t> file24 = BmpFile(24), file8 = BmpFile(8),
+                                         file32 = BmpFile(32);
+  const std::vector<std::uint8_t>& file = bits == 8 ? file8 : bits == 32 ? file32 : file24;
   TPicture picture;
   picture.Assign(std::make_unique<TBitmap>(ReadBmp(file)));
   TPicturePixels raster(picture);
@@ -152,6 +158,9 @@ void BM_Bmp8(benchmark::State& state) {
 void BM_Bmp8Gray(benchmark::State& state) {
   RunBmp(state, 8, true);
 }
+void BM_BmpBitFields1010(benchmark::State& state) {
+  RunBmp(state, 32, false);
+}
 
 BENCHMARK(BM_RunWinRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHtmlHex)->Unit(benchmark::kMillisecond);
@@ -161,6 +170,7 @@ BENCHMARK(BM_Bmp24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bmp24Gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bmp8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bmp8Gray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpBitFields1010)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

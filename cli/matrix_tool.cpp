@@ -277,11 +277,15 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
     if (options.GrayFirst) {
       progress.SetPhase(Tr(kTxtPhaseGray), total);
       std::uint64_t done = 0;
+      std::vector<TColor> row(static_cast<std::size_t>(width));
       for (int y = 0; y < height; ++y) {
+        raster.GetRow(0, y, row);
         for (int x = 0; x < width; ++x) {
-          raster.SetPixel(x, y, ColorToGray(raster.GetPixel(x, y)));
-          if ((++done & (kProgressStride - 1)) == 0) progress.SetDone(done);
+          raster.SetPixel(x, y, ColorToGray(row[static_cast<std::size_t>(x)]));
         }
+        const std::uint64_t before = done;
+        done += static_cast<std::uint64_t>(width);
+        if (before / kProgressStride != done / kProgressStride) progress.SetDone(done);
       }
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
@@ -303,7 +307,7 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width;) {
         const std::size_t count = std::min<std::size_t>(pixels.size(), width - x);
-        for (std::size_t i = 0; i < count; ++i) pixels[i] = raster.GetPixel(x + int(i), y);
+        raster.GetRow(x, y, std::span(pixels.data(), count));
         x += static_cast<int>(count);
         for (TRowWriter& rowWriter : rowWriters) {
           rowWriter.Put(std::span(pixels.data(), count), x == width);

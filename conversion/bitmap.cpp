@@ -52,6 +52,9 @@ TColor TBitmap::GetPixel(int x, int y) const noexcept {
 void TBitmap::SetPixel(int x, int y, TColor color) noexcept {
   raster_->SetPixel(x, y, color);
 }
+void TBitmap::ReadRow(int x, int y, std::span<TColor> out) const noexcept {
+  raster_->ReadRow(x, y, out);
+}
 void TBitmap::ReadRowArgb(int y, std::span<std::uint32_t> out) const noexcept {
   raster_->ReadRowArgb(y, out);
 }

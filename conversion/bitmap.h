@@ -45,6 +45,9 @@ class TBitmap : public TGraphic {
   // Stores the nearest colour the raster's format holds (nearest table entry when indexed).
   void SetPixel(int x, int y, TColor color) noexcept;
 
+  // Pixels x, x + 1, ... of row y, as many as `out` holds; the same values as GetPixel.
+  void ReadRow(int x, int y, std::span<TColor> out) const noexcept;
+
   // Row y as 0xFFRRGGBB values, for display; `out` holds at least Width() values.
   void ReadRowArgb(int y, std::span<std::uint32_t> out) const noexcept;
 

@@ -7,6 +7,11 @@
 #include "errors.h"
 
 namespace karvelin {
+
+void TPictureRaster::GetRow(int x, int y, std::span<TColor> out) const {
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = GetPixel(x + static_cast<int>(i), y);
+}
+
 namespace {
 
 void GrayPass(TPictureRaster& raster, int width, int height, TConversionView& view) {

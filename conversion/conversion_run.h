@@ -4,6 +4,7 @@
 // It is written against two small interfaces so that it runs without a window.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ class TPictureRaster {
   virtual TColor GetPixel(int x, int y) const = 0;
   // Stores the nearest colour the picture's pixel format can hold.
   virtual void SetPixel(int x, int y, TColor color) = 0;
+  // Pixels x, x + 1, ... of row y, as many as `out` holds: what GetPixel answers for each, for
+  // callers that work a row at a time. The conversion run itself goes pixel by pixel.
+  virtual void GetRow(int x, int y, std::span<TColor> out) const;
 };
 
 // The lines of the output area. Text is Windows-1252; every line is followed by CR LF.

@@ -177,6 +177,12 @@ TColor TPicturePixels::GetPixel(int x, int y) const {
   return bitmap->GetPixel(x, y);
 }
 
+void TPicturePixels::GetRow(int x, int y, std::span<TColor> out) const {
+  const TBitmap* bitmap = picture_.Bitmap();
+  if (!bitmap) throw EInvalidOperation(kMsgNotABitmap);
+  bitmap->ReadRow(x, y, out);
+}
+
 void TPicturePixels::SetPixel(int x, int y, TColor color) {
   TBitmap* bitmap = picture_.Bitmap();
   if (!bitmap) throw EInvalidOperation(kMsgNotABitmap);

@@ -118,6 +118,7 @@ class TPicturePixels : public TPictureRaster {
   int Height() const override;
   TColor GetPixel(int x, int y) const override;
   void SetPixel(int x, int y, TColor color) override;
+  void GetRow(int x, int y, std::span<TColor> out) const override;
 
  private:
   TPicture& picture_;

@@ -17,14 +17,20 @@ TChannel TChannel::FromMask(std::uint32_t mask) noexcept {
   if (mask != 0) {
     c.Shift = static_cast<std::uint32_t>(std::countr_zero(mask));
     c.Max = mask >> c.Shift;
+    // With n = v × 255 + Max / 2 < 256 × Max, n × ceil(2^40 / Max) / 2^40 exceeds n / Max by
+    // less than n × Max / 2^40 / Max; while Max < 2^16 that is below 1 / Max, too little to
+    // reach the next whole number, and the product stays below 2^49.
+    if (c.Max < (1u << 16)) c.Reciprocal = ((std::uint64_t{1} << 40) + c.Max - 1) / c.Max;
   }
   return c;
 }
 
 std::uint32_t TChannel::Widen(std::uint32_t pixel) const noexcept {
-  if (Max == 0) return 0;
   const std::uint64_t v = (pixel & Mask) >> Shift;
-  return static_cast<std::uint32_t>((v * 255 + Max / 2) / Max);  // v × 255 < 2^40
+  const std::uint64_t n = v * 255 + Max / 2;  // < 2^40
+  if (Reciprocal != 0) return static_cast<std::uint32_t>((n * Reciprocal) >> 40);
+  if (Max == 0) return 0;
+  return static_cast<std::uint32_t>(n / Max);
 }
 
 std::uint32_t TChannel::Narrow(std::uint32_t level) const noexcept {
@@ -234,6 +240,40 @@ void TRaster::SetPixel(int x, int y, TColor color) noexcept {
       }
       return;
     }
+  }
+}
+
+void TRaster::ReadRow(int x, int y, std::span<TColor> out) const noexcept {
+  assert(x >= 0 && out.size() <= static_cast<std::size_t>(width_ - x));
+  const std::uint8_t* row = Row(y).data();
+  const auto ux = static_cast<std::size_t>(x);
+  const std::size_t n = out.size();
+  TColor* o = out.data();
+  // One loop per layout, so that the layout is decided once a row and not once a pixel.
+  switch (layout_) {
+    case TPixelLayout::Bgr24: {
+      const std::uint8_t* p = row + 3 * ux;
+      for (std::size_t i = 0; i < n; ++i, p += 3) o[i] = Rgb(p[2], p[1], p[0]);
+      return;
+    }
+    case TPixelLayout::Bgrx32: {
+      const std::uint8_t* p = row + 4 * ux;
+      for (std::size_t i = 0; i < n; ++i, p += 4) o[i] = Rgb(p[2], p[1], p[0]);
+      return;
+    }
+    case TPixelLayout::Index8:
+      for (std::size_t i = 0; i < n; ++i) o[i] = lookup_[row[ux + i]];
+      return;
+    case TPixelLayout::Masked16:
+      for (std::size_t i = 0; i < n; ++i) o[i] = Masked(LoadLe16(row + 2 * (ux + i)));
+      return;
+    case TPixelLayout::Masked32:
+      for (std::size_t i = 0; i < n; ++i) o[i] = Masked(LoadLe32(row + 4 * (ux + i)));
+      return;
+    case TPixelLayout::Index4:
+    case TPixelLayout::Index1:
+      for (std::size_t i = 0; i < n; ++i) o[i] = GetPixel(x + static_cast<int>(i), y);
+      return;
   }
 }
 

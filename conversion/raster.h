@@ -31,6 +31,9 @@ struct TChannel {
   std::uint32_t Mask = 0;
   std::uint32_t Shift = 0;
   std::uint32_t Max = 0;
+  // ceil(2^40 / Max) for channels of at most 16 bits, whose widening then needs no division;
+  // 0 for wider channels (and for an empty mask), which divide.
+  std::uint64_t Reciprocal = 0;
 
   static TChannel FromMask(std::uint32_t mask) noexcept;
   std::uint32_t Widen(std::uint32_t pixel) const noexcept;
@@ -72,6 +75,8 @@ class TRaster {
   TColor GetPixel(int x, int y) const noexcept;
   // Stores the nearest colour the layout holds.
   void SetPixel(int x, int y, TColor color) noexcept;
+  // Pixels x, x + 1, ... of row y, as many as `out` holds (x + out.size() <= Width()).
+  void ReadRow(int x, int y, std::span<TColor> out) const noexcept;
   // Row y as 0xFFRRGGBB values, one per column.
   void ReadRowArgb(int y, std::span<std::uint32_t> out) const noexcept;
 

@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "errors.h"
+#include "raster.h"
 #include "support/bmp_builder.h"
 
 namespace karvelin {
@@ -204,8 +205,37 @@ TEST(BmpVariants, EveryDepthHeaderAndRowOrderReadsExactPixels) {
       EXPECT_EQ(b.BitsPerPixel(), v.Bits);
       EXPECT_EQ(b.ColorTable().size(), v.Bits <= 8 ? v.Palette.size() : 0u);
       EXPECT_EQ(AllPixels(b), v.Expected);
+      // Row reads give the same values, also for a part of a row.
+      std::vector<TColor> rows;
+      for (int y = 0; y < 2; ++y) {
+        TColor first[1], rest[2];
+        b.ReadRow(0, y, first);
+        b.ReadRow(1, y, rest);
+        rows.insert(rows.end(), {first[0], rest[0], rest[1]});
+      }
+      EXPECT_EQ(rows, v.Expected);
     }
   }
+}
+
+// Bit-field channels widen without dividing up to 16 bits; every value of every such width
+// must round as v × 255 / max does.
+TEST(BmpVariants, BitFieldChannelsWidenAsTheRoundedQuotient) {
+  for (std::uint32_t width = 1; width <= 20; ++width) {
+    for (std::uint32_t shift : {0u, 32 - width}) {
+      const std::uint32_t max = (std::uint32_t{1} << width) - 1;
+      const TChannel channel = TChannel::FromMask(max << shift);
+      const std::uint32_t step = width <= 16 ? 1 : 257;
+      for (std::uint64_t v = 0; v <= max; v += step) {
+        const auto expected = static_cast<std::uint32_t>((v * 255 + max / 2) / max);
+        ASSERT_EQ(channel.Widen(static_cast<std::uint32_t>(v << shift)), expected)
+            << "width " << width << " shift " << shift << " value " << v;
+      }
+      ASSERT_EQ(channel.Widen(max << shift), 255u);
+    }
+  }
+  EXPECT_EQ(TChannel::FromMask(0xFFFFFFFF).Widen(0x80000000), 128u);
+  EXPECT_EQ(TChannel::FromMask(0).Widen(0xFFFFFFFF), 0u);
 }
 
 TEST(BmpVariants, ReadRowArgbSwapsToDisplayOrder) {
