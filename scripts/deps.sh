@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev util-linux locales libc-l10n
   # window tests under a virtual X server with a window manager
   xvfb xauth xdotool x11-utils openbox
+  # the test that numpy and Python's csv read the command-line tool's matrices
+  python3 python3-numpy
   # manual pages, desktop entry and metainfo checks
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
