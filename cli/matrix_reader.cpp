@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -217,9 +218,10 @@ class TMatrixReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
-  std::uint64_t consumed_ = 0;  // bytes before buffer_[0]
-  std::string separator_;       // as it stands in the file
-  std::string decimal_;         // as it stands in the file
+  std::uint64_t consumed_ = 0;    // bytes before buffer_[0]
+  std::string separator_;         // as it stands in the file
+  std::array<bool, 256> ends_{};  // the bytes that can begin a line end or a separator
+  std::string decimal_;           // as it stands in the file
 };
 
 void TMatrixReader::Fill(std::size_t size) {
@@ -282,9 +284,11 @@ void TMatrixReader::Prepare() {
     at = Available() > 0 ? 1 : 0;
     while (at < Available() && HexDigit(At()[at]) >= 0) ++at;
   } else {
+    // Win RGB values are digits alone, so a "," after one is a separator in any locale.
+    const bool normalized = layout_.Form == TMatrixForm::NormalizedGray;
     const auto inValue = [&](char c) {
-      return IsDigit(c) || c == '-' || c == '+' || c == 'E' || c == 'e' ||
-             decimal_.find(c) != std::string::npos;
+      return IsDigit(c) || (normalized && (c == '-' || c == '+' || c == 'E' || c == 'e' ||
+                                           decimal_.find(c) != std::string::npos));
     };
     while (at < Available() && inValue(At()[at])) ++at;
   }
@@ -302,19 +306,22 @@ void TMatrixReader::Prepare() {
 std::size_t TMatrixReader::ValueLength() {
   Fill(kMaxValueLength + separator_.size() + 2);
   const std::size_t limit = std::min(Available(), kMaxValueLength + 1);
-  std::size_t length = 0;
-  if (separator_.empty() && layout_.Form == TMatrixForm::HtmlHex) {
-    // Values that follow each other without a separator: each one up to the next "#".
-    for (length = 1; length < limit && At()[length] != '#' && LineEndAt(length) == 0; ++length) {
-    }
-    return length;
+  // The bytes that can end a value are looked up in a table; only there are the line end and
+  // the separator compared in full.
+  std::size_t length = separator_.empty() && layout_.Form == TMatrixForm::HtmlHex ? 1 : 0;
+  const char* at = At();
+  for (;; ++length) {
+    while (length < limit && !ends_[static_cast<unsigned char>(at[length])]) ++length;
+    if (length >= limit || LineEndAt(length) != 0 || SeparatorAt(length)) return length;
+    if (at[length] == '#' && separator_.empty()) return length;
   }
-  while (length < limit && LineEndAt(length) == 0 && !SeparatorAt(length)) ++length;
-  return length;
 }
 
 TPixelRows TMatrixReader::Read() {
   Prepare();
+  ends_['\n'] = ends_['\r'] = true;
+  if (!separator_.empty()) ends_[static_cast<unsigned char>(separator_[0])] = true;
+  if (separator_.empty() && layout_.Form == TMatrixForm::HtmlHex) ends_['#'] = true;
   TPixelRows rows;
   std::vector<std::uint8_t> row;
   std::uint64_t width = 0;
@@ -348,9 +355,10 @@ TPixelRows TMatrixReader::Read() {
       if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
       if (width == 0 && column > BitmapPixelLimit()) CheckRasterSize(column, 1, column * 3);
       const auto value = static_cast<std::uint32_t>(color);
-      row.push_back(static_cast<std::uint8_t>(value >> 16));
-      row.push_back(static_cast<std::uint8_t>(value >> 8));
-      row.push_back(static_cast<std::uint8_t>(value));
+      const std::uint8_t bgr[] = {static_cast<std::uint8_t>(value >> 16),
+                                  static_cast<std::uint8_t>(value >> 8),
+                                  static_cast<std::uint8_t>(value)};
+      row.insert(row.end(), bgr, bgr + 3);
       columns = column;
       // ValueLength made room for the value, a separator and a line end: no Fill until the
       // next value, so the value's bytes stay where they are for a message.

@@ -124,6 +124,8 @@ TEST_F(BitmapToolTest, ReadsEverySeparatorLineEndAndEncoding) {
       {{}, "0;255\n65280;16711680", {2, 2, {0, 255, 65280, 16711680}}},
       {{}, "0\t255\t\r\n65280\t16711680\t\r\n", {2, 2, {0, 255, 65280, 16711680}}},
       {{}, "#ff0000, #00FF00, \r\n", {2, 1, {255, 65280}}},
+      // Whatever the decimal separator, Win RGB values hold none.
+      {{"--decimal-separator", ","}, "1,2\r\n", {2, 1, {1, 2}}},
       {{}, "#FF0000#00FF00\r\n#0000FF#000000\r\n", {2, 2, {255, 65280, 16711680, 0}}},
       {{"--separator", ""}, "#FF0000#00FF00\r\n", {2, 1, {255, 65280}}},
       // One column: no separator at all.
