@@ -235,7 +235,10 @@ TEST_F(BitmapToolTest, AMissingFileIsNamed) {
 // matrix, byte for byte; the shaping options read back to the same picture.
 TEST_F(BitmapToolTest, RandomPicturesRoundTripByteForByte) {
   std::mt19937 random(20261216);
-  const struct { int Width, Height; } sizes[] = {{1, 1}, {1, 5}, {3, 2}, {17, 9}, {64, 3}};
+  // The widest rows are far wider than the read buffer: values and separators cut by its end.
+  const struct {
+    int Width, Height;
+  } sizes[] = {{1, 1}, {1, 5}, {3, 2}, {17, 9}, {64, 3}, {9001, 2}};
   const struct {
     std::vector<std::string> Matrix;  // karvelin-matrix's options
     std::vector<std::string> Bitmap;  // karvelin-bitmap's options
