@@ -283,6 +283,47 @@ TEST_F(BitmapToolTest, RandomPicturesRoundTripByteForByte) {
   }
 }
 
+// Damaged matrices: every one is a picture or a message, never a crash or a hang.
+TEST_F(BitmapToolTest, DamagedMatricesConvertOrFailWithAMessage) {
+  const std::string seeds[] = {
+      "0\t255\t\r\n65280\t16711680\t\r\n",
+      "#FF0000; #00FF00\n#0000FF; #000000\n",
+      "#FF0000#00FF00\r\n#0000FF#000000\r\n",
+      "0,5\t1,51991853236667E-5\t255\r\n128\t0\t7\r\n",
+  };
+  const char alphabet[] = "0123456789#ABCDEFabcdefE-+,.;\t \r\n\xC2\xA7\xEF\xBB\xBF";
+  std::mt19937 random(7);
+  for (int i = 0; i < 400; ++i) {
+    std::string matrix = seeds[i % std::size(seeds)];
+    for (int k = 1 + int(random() % 4); k > 0; --k) {
+      const std::size_t at = random() % (matrix.size() + 1);
+      const char c = alphabet[random() % (sizeof alphabet - 1)];
+      switch (random() % 3) {
+        case 0:
+          matrix.insert(at, 1, c);
+          break;
+        case 1:
+          if (at < matrix.size()) matrix[at] = c;
+          break;
+        default:
+          if (at < matrix.size()) matrix.erase(at, 1);
+          break;
+      }
+    }
+    std::vector<std::string> args = {"-"};
+    if (i % std::size(seeds) == 3) args = {"--range", "255", "--decimal-separator", ",", "-"};
+    const TInProcessRun run = Bitmap(args, matrix);
+    ASSERT_TRUE(run.Status == 0 || run.Status == 1) << matrix;
+    if (run.Status == 1) {
+      EXPECT_TRUE(run.Err.starts_with("standard input: ")) << run.Err;
+      EXPECT_EQ(run.Out, "");
+    } else {
+      const TPixels pixels = PixelsOf(run.Out);
+      EXPECT_EQ(pixels.Colors.size(), std::size_t(pixels.Width) * pixels.Height);
+    }
+  }
+}
+
 TEST_F(BitmapToolTest, WritesTheBmpHeaderOfA24BitPicture) {
   // Two by one: rows of 6 bytes padded to 8, bottom row first.
   const TInProcessRun run = Bitmap({"-"}, "#010203\t#040506\r\n");
