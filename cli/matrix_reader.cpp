@@ -198,8 +198,11 @@ class TMatrixReader {
     return 0;
   }
   bool SeparatorAt(std::size_t offset) const noexcept {
+    const char* at = buffer_.data() + begin_ + offset;
     return !separator_.empty() && begin_ + offset + separator_.size() <= end_ &&
-           std::memcmp(buffer_.data() + begin_ + offset, separator_.data(), separator_.size()) == 0;
+           at[0] == separator_[0] &&
+           (separator_.size() == 1 ||
+            std::memcmp(at + 1, separator_.data() + 1, separator_.size() - 1) == 0);
   }
   void Prepare();
   // The length of the value that starts at begin_.
@@ -332,7 +335,7 @@ TPixelRows TMatrixReader::Read() {
     if (Available() == 0) break;
     ++rowNumber;
     std::uint64_t columns = 0;
-    row.clear();
+    std::size_t used = 0;  // bytes of `row` filled
     if (std::size_t lineEnd = LineEndAt(0); lineEnd > 0) {
       begin_ += lineEnd;
       if (firstEmpty == 0) firstEmpty = rowNumber;
@@ -358,7 +361,10 @@ TPixelRows TMatrixReader::Read() {
       const std::uint8_t bgr[] = {static_cast<std::uint8_t>(value >> 16),
                                   static_cast<std::uint8_t>(value >> 8),
                                   static_cast<std::uint8_t>(value)};
-      row.insert(row.end(), bgr, bgr + 3);
+      // The first row grows as it is read; the others have the first one's room already.
+      if (row.size() < used + 3) row.resize(std::max<std::size_t>(256, 2 * row.size()));
+      std::memcpy(row.data() + used, bgr, 3);
+      used += 3;
       columns = column;
       // ValueLength made room for the value, a separator and a line end: no Fill until the
       // next value, so the value's bytes stay where they are for a message.
@@ -390,7 +396,9 @@ TPixelRows TMatrixReader::Read() {
       Fail(rowNumber, columns + 1,
            FormatText(kTxtBmpRowLength, {std::to_string(columns), std::to_string(width)}));
     }
-    row.resize(rows.Stride(), 0);
+    // Past the row's pixels only the first row ever wrote (and that one is cut here), so the
+    // padding stays zero.
+    row.resize(rows.Stride());
     rows.Append(row);
     progress_.SetDone(consumed_ + begin_);
   }
