@@ -8,6 +8,7 @@
 
 #include "cp1252.h"
 #include "locale_text.h"
+#include "native_path.h"
 
 namespace karvelin {
 namespace {
@@ -110,7 +111,8 @@ void CheckOutputNames(const TMatrixToolArguments& arguments) {
   std::map<std::string, const std::string*> owners;
   for (const std::string& picture : arguments.Pictures) {
     const std::string target = OutputDirTarget(*arguments.OutputDir, picture);
-    const auto [it, inserted] = owners.emplace(target, &picture);
+    // Names that differ only in case are one file where the file system ignores case.
+    const auto [it, inserted] = owners.emplace(FileNameKey(target), &picture);
     if (!inserted) {
       Refuse(kTxtSameTarget, {SafeName(*it->second), SafeName(picture), SafeName(target)});
     }
@@ -258,9 +260,10 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
 std::string OutputDirTarget(const std::string& dir, const std::string& picture,
                             std::string_view suffix) {
   const std::string ending = std::string(suffix) + ".txt";
-  if (picture == "-") return (std::filesystem::path(dir) / "stdin").string() + ending;
-  const std::filesystem::path name = std::filesystem::path(picture).filename();
-  return (std::filesystem::path(dir) / name.stem()).string() + ending;
+  const std::filesystem::path folder = NativePath(dir);
+  if (picture == "-") return Utf8Name(folder / "stdin") + ending;
+  const std::filesystem::path name = NativePath(picture).filename();
+  return Utf8Name(folder / name.stem()) + ending;
 }
 
 }  // namespace karvelin

@@ -1,9 +1,5 @@
 #include "bitmap_tool.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <new>
@@ -13,6 +9,7 @@
 #include "arguments.h"
 #include "bitmap_texts.h"
 #include "cp1252.h"
+#include "file_head.h"
 #include "karvelin_version.h"
 #include "locale_text.h"
 #include "matrix_tool.h"
@@ -159,13 +156,12 @@ void TTool::CheckArguments() const {
     throw EUsageError(FormatText(kTxtBmpSeparatorHasDecimal, {SafeText(Cp1252ToUtf8(decimal))}));
   }
   const bool toStandardOutput = !arguments_.OutputFile || *arguments_.OutputFile == "-";
-  if (toStandardOutput && ::isatty(outFd_) == 1) throw EUsageError(Tr(kTxtBmpTerminal));
+  if (toStandardOutput && IsTerminal(outFd_)) throw EUsageError(Tr(kTxtBmpTerminal));
   if (arguments_.OutputFile && arguments_.Matrix != "-") {
-    dev_t outDevice{}, inDevice{};
-    ino_t outInode{}, inInode{};
-    if (FileIdentity(*arguments_.OutputFile, outDevice, outInode) &&
-        FileIdentity(arguments_.Matrix, inDevice, inInode) && outDevice == inDevice &&
-        outInode == inInode) {
+    TFileIdentity output;
+    TFileIdentity input;
+    if (FileIdentity(*arguments_.OutputFile, output) && FileIdentity(arguments_.Matrix, input) &&
+        output == input) {
       throw EUsageError(FormatText(
           kTxtOutputIsInput, {SafeName(*arguments_.OutputFile), SafeName(arguments_.Matrix)}));
     }
@@ -179,23 +175,19 @@ int TTool::Convert() {
   std::string message;
   int fd = inFd_;
   try {
+    std::uint64_t size = 0;
     if (!fromStandardInput) {
-      fd = ::open(arguments_.Matrix.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        const int code = errno;
+      if (const int code = OpenFileForReading(arguments_.Matrix, fd, size); code != 0) {
         throw ESystemError(
             code, FormatPattern(TrCore(kMsgCannotOpen), {display}) + ": " + SystemReason(code));
       }
     }
-    struct stat status {};
-    const std::uint64_t size =
-        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? std::uint64_t(status.st_size) : 0;
-    const bool terminal = !arguments_.Quiet && ::isatty(errFd_) == 1;
+    const bool terminal = !arguments_.Quiet && IsTerminal(errFd_);
     TProgressDisplay progress(errFd_, ToLocaleEncoding(display),
                               terminal && size > kProgressMinBytes);
     const TPixelRows rows = ReadMatrix(fd, display, arguments_.Layout, progress, size);
     progress.Clear();
-    if (!fromStandardInput) ::close(fd);
+    if (!fromStandardInput) CloseFile(fd);
     fd = -1;
     // The output is opened only now: a faulty matrix leaves no trace of a file.
     TOutputTarget output(arguments_.OutputFile.value_or("-"), outFd_);
@@ -215,7 +207,7 @@ int TTool::Convert() {
   } catch (const std::exception& error) {
     message = LocalizeCoreMessage(error.what());
   }
-  if (fd >= 0 && !fromStandardInput) ::close(fd);
+  if (fd >= 0 && !fromStandardInput) CloseFile(fd);
   if (message.empty()) return kExitBrokenPipe;
   Say(display + ": " + message + "\n");
   return 1;

@@ -41,8 +41,10 @@ void TFdWriter::Flush() {
 }
 
 void TFdWriter::WriteAll(const char* data, std::size_t size) {
+  // Windows' write takes an unsigned int count; no system gains from larger pieces.
+  constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+    const ssize_t n = ::write(fd_, data, size < kMaxPiece ? size : kMaxPiece);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) throw EBrokenPipe();

@@ -1,9 +1,5 @@
 #include "matrix_tool.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -85,14 +81,11 @@ int TTool::PrintOut(const std::string& text) {
 void TTool::CheckOutputsAreNotInputs() const {
   const auto check = [&](const std::string& target) {
     if (target == "-") return;
-    dev_t targetDevice{};
-    ino_t targetInode{};
-    if (!FileIdentity(target, targetDevice, targetInode)) return;
+    TFileIdentity targetFile;
+    if (!FileIdentity(target, targetFile)) return;
     for (const std::string& picture : arguments_.Pictures) {
-      dev_t device{};
-      ino_t inode{};
-      if (picture != "-" && FileIdentity(picture, device, inode) && device == targetDevice &&
-          inode == targetInode) {
+      TFileIdentity pictureFile;
+      if (picture != "-" && FileIdentity(picture, pictureFile) && pictureFile == targetFile) {
         throw EUsageError(FormatText(kTxtOutputIsInput, {SafeName(target), SafeName(picture)}));
       }
     }
@@ -139,7 +132,7 @@ bool TTool::ConvertOne(const std::string& name, const std::optional<std::string>
     TPicturePixels raster(picture);
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(raster.Width()) * static_cast<std::uint64_t>(raster.Height());
-    const bool terminal = !arguments_.Quiet && ::isatty(errFd_) == 1;
+    const bool terminal = !arguments_.Quiet && IsTerminal(errFd_);
     TProgressDisplay progress(errFd_, ToLocaleEncoding(display),
                               terminal && pixels > kProgressMinPixels);
     if (arguments_.Channels) {

@@ -3,10 +3,8 @@
 // Where karvelin-matrix writes a matrix: the output target that an -o or --output-dir name
 // becomes, and how it replaces a file.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +29,9 @@ namespace karvelin {
 //   matrix is staged in the temporary folder and then written over the file in place.
 // - A symbolic link is followed, also when it points at nothing yet; a loop is an error.
 // - An existing file that the user may not write is refused.
+// On Windows a regular file is written to a temporary file beside it that replaces it at the end
+// (MoveFileExW, write-through), devices such as NUL and CON are written as they are, and there is
+// no in-place mode. One unit per platform: output_posix.cpp, output_windows.cpp.
 class TOutputTarget {
  public:
   // `name` as the command line gave it; `stdoutFd` is what "-" means. Throws ESystemError.
@@ -51,7 +52,14 @@ class TOutputTarget {
   TMode Mode() const noexcept { return mode_; }
 
  private:
-  void OpenRegular(bool exists, const struct ::stat& status);
+  // What the replaced file had, for the POSIX unit.
+  struct TExisting {
+    std::uint64_t Links = 1;
+    std::uint32_t Owner = 0;
+    std::uint32_t Group = 0;
+    std::uint32_t Permissions = 0;
+  };
+  void OpenRegular(const TExisting* existing);
   void StageInTemporaryFolder(const TText& reason);
   void CopyInPlace();
   [[noreturn]] void Fail(const char* pattern, int code) const;
@@ -66,16 +74,21 @@ class TOutputTarget {
   bool exists_ = false;
   bool unnamed_ = false;   // fd_ is an O_TMPFILE
   std::string temporary_;  // the hidden file's path, when one has a name
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  mode_t fileMode_ = 0;
+  TExisting existing_;
 };
 
-// Installs the handlers that remove a hidden temporary file on SIGINT, SIGTERM and SIGHUP
-// before the signal ends the process as usual.
+// Installs the handlers that remove a hidden temporary file on SIGINT, SIGTERM and SIGHUP (on
+// Windows: Ctrl+C, Ctrl+Break and the console closing) before the process ends as usual.
 void InstallTemporaryFileCleanup();
 
-// The device and inode that `name` refers to (symbolic links followed); false when there is none.
-bool FileIdentity(const std::string& name, dev_t& device, ino_t& inode);
+// Which file a name refers to: device and inode, on Windows the volume and the file index.
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// The file that `name` refers to (symbolic links followed); false when there is none.
+bool FileIdentity(const std::string& name, TFileIdentity& identity);
 
 }  // namespace karvelin

@@ -1,7 +1,5 @@
 #include "picture_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "file_head.h"
 #include "locale_text.h"
 
 namespace karvelin {
@@ -111,24 +110,11 @@ void LoadFromStandardInput(int inFd, TPicture& picture) {
 // and gives a failure to open its reason.
 void CheckPictureFile(const std::string& name) {
   const std::string display = SafeName(name);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ThrowCannotOpen(display, errno);
-  struct stat status {};
   char head[64];
-  ssize_t n = -1;
-  int code = 0;
-  if (::fstat(fd, &status) != 0) {
-    code = errno;
-  } else if (S_ISDIR(status.st_mode)) {
-    code = EISDIR;
-  } else if (S_ISREG(status.st_mode)) {
-    n = ::read(fd, head, sizeof head);
-    if (n < 0) code = errno;
-  }
-  ::close(fd);
-  if (code != 0) ThrowCannotOpen(display, code);
-  if (n <= 0) return;
-  const std::string_view bytes(head, static_cast<std::size_t>(n));
+  std::size_t n = 0;
+  if (const int code = ReadFileHead(name, head, n); code != 0) ThrowCannotOpen(display, code);
+  if (n == 0) return;
+  const std::string_view bytes(head, n);
   std::string extension = FileExtension(name);
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (extension == "bmp" && KindOfContent(bytes) != TKind::Bitmap) {

@@ -1,9 +1,5 @@
 #include "progress.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace karvelin {
 
 void TProgressDisplay::SetPhase(std::string_view phase, std::uint64_t total) {
@@ -26,15 +22,6 @@ void TProgressDisplay::Clear() noexcept {
   if (!shown_) return;
   shown_ = false;
   WriteMessage(fd_, "\r\x1b[K");
-}
-
-void WriteMessage(int fd, std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace karvelin

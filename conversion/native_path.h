@@ -16,4 +16,8 @@ std::filesystem::path NativePath(std::string_view utf8Name);
 // A path's file name as UTF-8, for messages and for building further names.
 std::string Utf8Name(const std::filesystem::path& path);
 
+// A UTF-8 file name in the form under which two names of the same file compare equal: the name
+// itself where names are bytes, upper case on Windows, whose file systems ignore case.
+std::string FileNameKey(std::string_view utf8Name);
+
 }  // namespace karvelin

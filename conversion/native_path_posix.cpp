@@ -13,4 +13,8 @@ std::string Utf8Name(const std::filesystem::path& path) {
   return path.native();
 }
 
+std::string FileNameKey(std::string_view utf8Name) {
+  return std::string(utf8Name);
+}
+
 }  // namespace karvelin

@@ -27,4 +27,20 @@ std::string Utf8Name(const std::filesystem::path& path) {
   return utf8;
 }
 
+std::string FileNameKey(std::string_view utf8Name) {
+  // The invariant upper case is what NTFS compares names by (near enough: its own table).
+  std::wstring wide = NativePath(utf8Name).native();
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  std::wstring upper(wide.size(), L'\0');
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), size,
+                    nullptr, nullptr, 0) == size) {
+    wide = std::move(upper);
+  }
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return Utf8Name(std::filesystem::path(std::move(wide)));
+}
+
 }  // namespace karvelin

@@ -58,8 +58,7 @@ std::unique_ptr<TGraphic> ReadGraphic(TKind kind, std::span<const std::uint8_t> 
 
 // Reads the whole file. Linux offers no exclusive open, so another program may write to the file
 // while it is read; the size is taken once and a file that shrinks meanwhile is a short read.
-TByteBuffer ReadWholeFile(const std::string& fileName) {
-  const std::filesystem::path path = NativePath(fileName);
+TByteBuffer ReadWholeFile(const std::filesystem::path& path, const std::string& fileName) {
   std::error_code error;
   // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
   if (!std::filesystem::is_regular_file(path, error))
@@ -105,10 +104,15 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) noexcept {
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
+  LoadFromFile(NativePath(fileName));
+}
+
+void TPicture::LoadFromFile(const std::filesystem::path& path) {
+  const std::string fileName = Utf8Name(path);
   const std::string extension = FileExtension(fileName);
   const TKind kind = KindOfExtension(extension);
   if (kind == TKind::None) throw EInvalidGraphic(FormatMessage(kMsgUnknownExtension, extension));
-  TByteBuffer bytes = ReadWholeFile(fileName);
+  TByteBuffer bytes = ReadWholeFile(path, fileName);
   // The new graphic replaces the old one only once it has been read whole. A raster takes the
   // file's bytes over rather than copying its pixels out of them.
   if (kind == TKind::Bitmap) {

@@ -4,6 +4,7 @@
 // extension or from the stored picture block. Only a raster has pixels.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -85,6 +86,8 @@ class TPicture {
   // Loads the file (a UTF-8 path) by its extension. On failure throws and keeps the previous
   // graphic: EInvalidGraphic, EFOpenError, EReadError, EOutOfMemory.
   void LoadFromFile(const std::string& fileName);
+  // The same for a path, as NativePath (native_path.h) makes it of a UTF-8 name.
+  void LoadFromFile(const std::filesystem::path& path);
   // Reads a stored picture block: class name length, class name, byte count, data.
   void LoadFromStoredData(std::span<const std::uint8_t> data);
   // Makes the picture empty.

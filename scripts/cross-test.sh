@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Builds the core and its tests for 64-bit Windows (MinGW-w64, run under Wine) and for 64-bit
-# ARM Linux (run under qemu-user), and runs the tests there through CTest. The window and the
-# command-line tool are left out. Needs: scripts/deps.sh --with-cross.
-#   scripts/cross-test.sh [mingw|aarch64]...   (both when none is named)
+# Builds the core, karvelin-matrix and their tests for 64-bit Windows (MinGW-w64, run under Wine)
+# and for 64-bit ARM Linux (run under qemu-user), runs the tests there through CTest, and
+# compares the tool's output with the native build's byte for byte (scripts/cross-compare.sh).
+# The window stays a native build: Debian has no Qt for MinGW. Needs scripts/deps.sh.
+#   scripts/cross-test.sh [--native DIR] [mingw|aarch64]...   (both when none is named)
+# DIR is the native build whose karvelin-matrix is the reference (default: build); the tool is
+# built there when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+native=build
+if [ "${1:-}" = --native ]; then
+  native=$2
+  shift 2
+fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(mingw aarch64)
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
+if [ ! -x "$native/cli/karvelin-matrix" ]; then
+  echo "== native karvelin-matrix for the comparison =="
+  [ -f "$native/CMakeCache.txt" ] ||
+    cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR=ON \
+      "${launcher[@]}" -DKARVELIN_WINDOW=OFF >/dev/null
+  cmake --build "$native" -j "$jobs" --target karvelin-matrix
+fi
 
 for target in "${targets[@]}"; do
   case "$target" in
@@ -21,15 +37,22 @@ for target in "${targets[@]}"; do
   dir=build-$target
   echo "== $target: build =="
   start=$SECONDS
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR=ON \
+  # The native build's optimisation without its debug information, which only costs time here.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DKARVELIN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
-    -DKARVELIN_WINDOW=OFF -DKARVELIN_CLI=OFF -DKARVELIN_BENCH=OFF \
+    -DKARVELIN_WINDOW=OFF -DKARVELIN_CLI=ON -DKARVELIN_BENCH=OFF \
     -DKARVELIN_GTEST_FROM_SOURCE=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   built=$SECONDS
   echo "== $target: tests =="
   # Wine keeps its settings in a prefix of its own, made on first use.
-  WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-  echo "== $target: built in $((built - start)) s, tested in $((SECONDS - built)) s =="
+  export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all
+  # Made once before the tests start Wine in parallel.
+  if [ "$target" = mingw ]; then wine wineboot --init >/dev/null 2>&1 || true; fi
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  tested=$SECONDS
+  scripts/cross-compare.sh "$native" "$dir" "$target"
+  echo "== $target: built in $((built - start)) s, tested in $((tested - built)) s," \
+    "compared in $((SECONDS - tested)) s =="
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and packaging Karvelin need, when missing.
-#   scripts/deps.sh                the build, the tests, the manual pages and the .deb check
+#   scripts/deps.sh                the build, the tests, the manual pages, the .deb check and the
+#                                  cross builds for Windows and 64-bit ARM (scripts/cross-test.sh)
 #   scripts/deps.sh --with-tools   also the fuzzer (Clang), bench/compare's rivals and GNU time,
 #                                  and rsvg-convert for scripts/render-icons.sh
 # As root it runs apt-get itself, otherwise through sudo; without either it prints the command.
@@ -21,6 +22,8 @@ packages=(
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
   dpkg-dev file lintian
+  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources
+  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest
 )
 for option in "$@"; do
   case "$option" in
@@ -28,8 +31,7 @@ for option in "$@"; do
       packages+=(clang libclang-rt-14-dev imagemagick netpbm python3 python3-numpy python3-pil time
         librsvg2-bin)
       ;;
-    --with-cross)  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu
-      packages+=(g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest)
+    --with-cross)  # in the default set now; kept for older instructions
       ;;
     *)
       echo "usage: scripts/deps.sh [--with-tools] [--with-cross]" >&2

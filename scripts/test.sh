@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a normal build (benchmarks included, so that
 # they keep compiling); then builds the Debian package, installs it and runs it
-# (scripts/package-test.sh); last the tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, so that the run ends with CTest's summary.
+# (scripts/package-test.sh); then the core and karvelin-matrix for Windows under Wine and for
+# 64-bit ARM under qemu, with their output compared with this build's (scripts/cross-test.sh);
+# last the tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, so that the
+# run ends with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,6 +17,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== the Debian package =="
 scripts/package-test.sh
+
+echo "== Windows (Wine) and 64-bit ARM (qemu) =="
+scripts/cross-test.sh --native build
 
 echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_SANITIZE=ON -DKARVELIN_WERROR=ON \

@@ -18,6 +18,7 @@
 #include "dialogs.h"
 #include "group_box.h"
 #include "image.h"
+#include "native_path.h"
 #include "picture.h"
 #include "placement.h"
 #include "progress_bar.h"
@@ -310,7 +311,7 @@ void TfrmMain::btnLoadClick() {
   if (!fileName) return;
   try {
     OpenDialog1.FileName = *fileName;
-    imgIn->Picture().LoadFromFile(fileName->toStdString());
+    imgIn->Picture().LoadFromFile(NativePath(fileName->toStdString()));
     imgIn->PictureChanged();
     btnConvert->setEnabled(true);
   } catch (...) {

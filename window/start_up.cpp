@@ -22,6 +22,8 @@ TStartUp::TStartUp(QApplication& application) {
   // karvelin"), and the caption is the caption.
   QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.png")));
+  // Wayland compositors find the window's icon and name through the desktop entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.karvelin.Karvelin"));
   // The system's dialogs and menus speak the user's language; the window's own texts are
   // German in every locale and never go through a translator.
   if (LoadQtTranslations(qtTranslator_, QLocale())) application.installTranslator(&qtTranslator_);

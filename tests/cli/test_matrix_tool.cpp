@@ -302,9 +302,11 @@ TEST_F(MatrixToolTest, HelpAndVersionInBothLanguages) {
   EXPECT_NE(english.Out.find("\nExit status:\n"), std::string::npos);
 
   // Under an ISO-8859-1 locale the help is in that encoding: "Ländereinstellungen".
-  german.Locale = "de_DE.ISO-8859-1";
-  const TRun latin1 = RunTool(dir_, {"--help"}, german);
-  EXPECT_NE(latin1.Out.find("L\xE4ndereinstellungen"), std::string::npos);
+  if (Latin1Conversion()) {
+    german.Locale = "de_DE.ISO-8859-1";
+    const TRun latin1 = RunTool(dir_, {"--help"}, german);
+    EXPECT_NE(latin1.Out.find("L\xE4ndereinstellungen"), std::string::npos);
+  }
 
   const TRun version = RunTool(dir_, {"--version"});
   EXPECT_EQ(version.Status, 0);
@@ -315,6 +317,7 @@ TEST_F(MatrixToolTest, HelpAndVersionInBothLanguages) {
 
 TEST_F(MatrixToolTest, ArgumentsAreReadInTheLocalesEncoding) {
   KARVELIN_REQUIRE_GERMAN_LOCALE();
+  KARVELIN_REQUIRE_LATIN1_CONVERSION();
   TRunOptions latin1;
   latin1.Locale = "de_DE.ISO-8859-1";
   // "ä" is one byte, E4, in ISO-8859-1 as in Windows-1252.

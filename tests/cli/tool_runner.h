@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <grp.h>
+#include <iconv.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tool_launcher.h"
 
 namespace karvelin::test {
 
@@ -85,6 +88,18 @@ inline const std::string& LocaleDir() {
 
 #define KARVELIN_REQUIRE_GERMAN_LOCALE() \
   if (karvelin::test::LocaleDir().empty()) GTEST_SKIP() << "localedef cannot make de_DE here"
+
+// Whether the C library converts ISO-8859-1: a cross build's library may come without its
+// conversion modules (Debian's libc6-arm64-cross has no gconv folder).
+inline bool Latin1Conversion() {
+  const iconv_t cd = ::iconv_open("UTF-8", "ISO-8859-1");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  ::iconv_close(cd);
+  return true;
+}
+
+#define KARVELIN_REQUIRE_LATIN1_CONVERSION() \
+  if (!karvelin::test::Latin1Conversion()) GTEST_SKIP() << "iconv has no ISO-8859-1 here"
 
 struct TRunOptions {
   std::string Locale = "C";  // LC_ALL
@@ -164,10 +179,12 @@ class TToolProcess {
           "print_suppressions=0:suppressions=" + LocaleDir() + "/lsan.supp";
       ::setenv("LSAN_OPTIONS", options.c_str(), 1);
     }
-    std::vector<char*> argv{const_cast<char*>(KARVELIN_MATRIX_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    // A cross build's emulator first, when there is one.
+    std::vector<const char*> argv{KARVELIN_MATRIX_LAUNCHER};
+    argv.push_back(KARVELIN_MATRIX_EXE);
+    for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    ::execv(KARVELIN_MATRIX_EXE, argv.data());
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
 

@@ -12,7 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <iterator>
+#else
 #include <locale.h>
 #endif
 
@@ -259,6 +263,51 @@ TEST(DecimalSeparatorTest, SymbolOutsideTheCodePage) {
   TEnvironment environment;
   environment.Set("LC_ALL", "ps_AF.UTF-8");
   EXPECT_EQ(ReadRegionalDecimalSeparator(), '.');
+}
+
+#else
+
+// Sets the user's decimal symbol for one test and gives the old one back.
+class TUserDecimalSymbol {
+ public:
+  TUserDecimalSymbol() {
+    saved_ = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, old_, std::size(old_)) > 0;
+  }
+  ~TUserDecimalSymbol() {
+    if (saved_) SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, old_);
+  }
+  bool Set(const wchar_t* symbol) {
+    return SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol) != 0;
+  }
+
+ private:
+  wchar_t old_[8] = {};
+  bool saved_ = false;
+};
+
+// The regional settings of Windows hold up to three characters; only one that Windows-1252 has
+// becomes the separator.
+TEST(DecimalSeparatorTest, UserDecimalSymbolOfWindows) {
+  const struct {
+    const wchar_t* Symbol;
+    char Separator;
+  } kCases[] = {
+      {L",", ','},         {L";", ';'},
+      {L"\u00B7", '\xB7'},  // the middle dot, 0xB7 in Windows-1252
+      {L"\u20AC", '\x80'},  // the euro sign, 0x80
+      {L"\u066B", '.'},     // the Arabic decimal separator, not in Windows-1252
+      {L",,", '.'},
+  };
+  TUserDecimalSymbol user;
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(user.Set(c.Symbol));
+    EXPECT_EQ(ReadRegionalDecimalSeparator(), c.Separator) << static_cast<int>(c.Symbol[0]);
+  }
+  ASSERT_TRUE(user.Set(L","));
+  SetDecimalSeparator('.');
+  RefreshDecimalSeparator();
+  EXPECT_EQ(DecimalSeparator(), ',');
+  SetDecimalSeparator('.');
 }
 
 #endif

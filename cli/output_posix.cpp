@@ -1,7 +1,8 @@
-#include "output.h"
+// The output files on POSIX systems.
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "cli_texts.h"
 #include "locale_text.h"
+#include "output.h"
 
 namespace karvelin {
 namespace {
@@ -186,7 +188,7 @@ TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
   struct stat status {};
   if (::stat(path_.c_str(), &status) != 0) {
     if (errno != ENOENT) Fail(kMsgCannotCreate, errno);
-    OpenRegular(false, status);
+    OpenRegular(nullptr);
     return;
   }
   if (S_ISDIR(status.st_mode)) Fail(kMsgCannotCreate, EISDIR);
@@ -202,23 +204,27 @@ TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
   if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
     Fail(kMsgCannotReplace, errno);
   }
-  OpenRegular(true, status);
+  TExisting existing;
+  existing.Links = status.st_nlink;
+  existing.Owner = status.st_uid;
+  existing.Group = status.st_gid;
+  existing.Permissions = status.st_mode & 07777;
+  OpenRegular(&existing);
 }
 
-void TOutputTarget::OpenRegular(bool exists, const struct ::stat& status) {
+void TOutputTarget::OpenRegular(const TExisting* existing) {
+  const bool exists = existing != nullptr;
   exists_ = exists;
   ownsFd_ = true;
   mode_ = TMode::Replace;
   if (exists) {
-    uid_ = status.st_uid;
-    gid_ = status.st_gid;
-    fileMode_ = status.st_mode & 07777;
+    existing_ = *existing;
     // A rename would split the links, or give the file our owner where we cannot give it back.
-    if (status.st_nlink > 1) {
+    if (existing_.Links > 1) {
       StageInTemporaryFolder(kTxtReasonLinks);
       return;
     }
-    if (uid_ != ::geteuid() && ::geteuid() != 0) {
+    if (existing_.Owner != ::geteuid() && ::geteuid() != 0) {
       StageInTemporaryFolder(kTxtReasonOwner);
       return;
     }
@@ -295,14 +301,16 @@ void TOutputTarget::Commit() {
   if (::fsync(fd_) != 0) Fail(kMsgWriteFailed, errno);
   if (exists_) {
     // The replaced file keeps its owner and permissions (chown first: it clears set-id bits).
-    if ((uid_ != ::geteuid() || gid_ != ::getegid()) && ::fchown(fd_, uid_, gid_) != 0) {
-      if (uid_ != ::geteuid()) {
+    const uid_t owner = existing_.Owner;
+    const gid_t group = existing_.Group;
+    if ((owner != ::geteuid() || group != ::getegid()) && ::fchown(fd_, owner, group) != 0) {
+      if (owner != ::geteuid()) {
         note_ = FormatText(kTxtInPlace, {display_, Tr(kTxtReasonOwner)});
         CopyInPlace();
         return;
       }
     }
-    ::fchmod(fd_, fileMode_);
+    ::fchmod(fd_, static_cast<mode_t>(existing_.Permissions));
   }
   const std::string directory = DirectoryOf(path_);
   if (unnamed_) {
@@ -392,11 +400,11 @@ void InstallTemporaryFileCleanup() {
   }
 }
 
-bool FileIdentity(const std::string& name, dev_t& device, ino_t& inode) {
+bool FileIdentity(const std::string& name, TFileIdentity& identity) {
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) return false;
-  device = status.st_dev;
-  inode = status.st_ino;
+  identity.Device = static_cast<std::uint64_t>(status.st_dev);
+  identity.Inode = static_cast<std::uint64_t>(status.st_ino);
   return true;
 }
 

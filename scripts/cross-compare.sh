@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Compares what a cross build's karvelin-matrix writes with the native build's, byte for byte:
+# a few pictures (24-bit bottom-up with row padding, 8-bit indexed top-down, 1-bit) times every
+# number form, standard output and input, --output-dir and -o files, a non-ASCII file name and
+# separator.
+#   scripts/cross-compare.sh NATIVE_BUILD_DIR CROSS_BUILD_DIR mingw|aarch64
+set -euo pipefail
+[ $# -eq 3 ] || { echo "usage: scripts/cross-compare.sh NATIVE_BUILD CROSS_BUILD mingw|aarch64" >&2; exit 2; }
+native=$(realpath "$1/cli/karvelin-matrix")
+cross_dir=$(realpath "$2")
+case "$3" in
+  mingw)
+    cross=(wine "$cross_dir/cli/karvelin-matrix.exe")
+    export WINEPREFIX="$cross_dir/wine" WINEDEBUG=-all
+    ;;
+  aarch64) cross=(qemu-aarch64 -L /usr/aarch64-linux-gnu "$cross_dir/cli/karvelin-matrix") ;;
+  *) echo "unknown target: $3 (mingw, aarch64)" >&2; exit 2 ;;
+esac
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# UTF-8 arguments: Wine converts them to UTF-16 by the locale's encoding.
+export LC_ALL=C.UTF-8
+
+# The pictures, written by perl (always there on Debian): NAME BITS WIDTH HEIGHT.
+perl -e '
+  sub bmp {
+    my ($name, $bits, $w, $h) = @_;
+    my $stride = int(($w * $bits + 31) / 32) * 4;
+    my $colors = $bits <= 8 ? 1 << $bits : 0;
+    my $palette = "";
+    for my $i (0 .. $colors - 1) {
+      $palette .= pack("C4", ($i * 37) % 256, ($i * 91 + 13) % 256, 255 - $i, 0);
+    }
+    my $pixels = "";
+    for my $y (0 .. $h - 1) {
+      my $row = "";
+      if ($bits == 24) {
+        for my $x (0 .. $w - 1) {
+          $row .= pack("C3", ($x * 251 + $y * 7) % 256, ($y * 41 + 3) % 256, ($x * $y * 13) % 256);
+        }
+      } elsif ($bits == 8) {
+        $row .= pack("C", ($_ * 29 + $y * 53) % 256) for 0 .. $w - 1;
+      } else {
+        my $bitsText = join "", map { (($_ * 3 + $y) % 5) < 2 ? "1" : "0" } 0 .. $w - 1;
+        $row = pack("B*", $bitsText);
+      }
+      $pixels .= $row . ("\0" x ($stride - length $row));
+    }
+    my $offset = 54 + length $palette;
+    # The 8-bit picture is stored top-down (a negative height).
+    my $height = $bits == 8 ? -$h : $h;
+    open my $out, ">:raw", $name or die;
+    print $out pack("a2 V v v V", "BM", $offset + length $pixels, 0, 0, $offset),
+      pack("V l l v v V V l l V V", 40, $w, $height, 1, $bits, 0, length $pixels, 2835, 2835,
+           $colors, 0),
+      $palette, $pixels;
+  }
+  bmp("rgb24.bmp", 24, 61, 23);
+  bmp("indexed8.bmp", 8, 17, 9);
+  bmp("mono1.bmp", 1, 40, 5);
+'
+cp rgb24.bmp "Bild-€ж.bmp"
+
+forms=(
+  "--form=winrgb"
+  "--form=hex"
+  "--form=normalized"
+  "--range=1000"
+  "--fraction"
+  "--fraction --decimal-separator=, --range=32767"
+  "--gray --form=winrgb"
+  "--gray --fraction --range=1"
+  "--separator=€§ --form=hex"
+  "--separator= --fraction --decimal-separator=§"
+)
+compared=0
+failed=0
+check() {  # NAME EXPECTED_FILE ACTUAL_FILE
+  compared=$((compared + 1))
+  if ! cmp -s "$2" "$3"; then
+    echo "DIFFERENT: $1" >&2
+    cmp "$2" "$3" >&2 || true
+    failed=$((failed + 1))
+  fi
+}
+# One run per form converts every picture into a folder (a Wine start costs a second).
+pictures=(rgb24.bmp indexed8.bmp mono1.bmp "Bild-€ж.bmp")
+for i in "${!forms[@]}"; do
+  read -r -a options <<<"${forms[$i]}"
+  mkdir "native-$i" "cross-$i"
+  "$native" -q "${options[@]}" --output-dir="native-$i" "${pictures[@]}"
+  "${cross[@]}" -q "${options[@]}" --output-dir="cross-$i" "${pictures[@]}"
+  for picture in "${pictures[@]}"; do
+    check "${forms[$i]} $picture" "native-$i/${picture%.bmp}.txt" "cross-$i/${picture%.bmp}.txt"
+  done
+done
+# Standard output and standard input, and -o with a name outside ASCII.
+"$native" --separator='€§' "Bild-€ж.bmp" >native.txt
+"${cross[@]}" --separator='€§' "Bild-€ж.bmp" >cross.txt
+check "standard output" native.txt cross.txt
+"$native" --fraction - <indexed8.bmp >native.txt
+"${cross[@]}" --fraction - <indexed8.bmp >cross.txt
+check "standard input" native.txt cross.txt
+"$native" --form=hex -o "Ausgabe-€ж-native.txt" mono1.bmp
+"${cross[@]}" --form=hex -o "Ausgabe-€ж.txt" mono1.bmp
+check "-o Ausgabe-€ж.txt" "Ausgabe-€ж-native.txt" "Ausgabe-€ж.txt"
+
+echo "== $3: $compared outputs compared with the native build's, $failed different =="
+[ "$failed" -eq 0 ]
