@@ -137,9 +137,17 @@ TValueStatus ParseNormalized(std::string_view text, std::int16_t range, std::str
     } else {
       numerator = 0;  // below 10^-14, far from level 1
     }
-    const u128 quotient = numerator / denominator;
-    const u128 remainder = numerator % denominator;
-    level = static_cast<int>(quotient);
+    // Most values fit 64 bits, whose division is much cheaper than the 128-bit one.
+    u128 remainder = 0;
+    if ((numerator >> 64) == 0 && (denominator >> 64) == 0) {
+      const auto n64 = static_cast<std::uint64_t>(numerator);
+      const auto d64 = static_cast<std::uint64_t>(denominator);
+      level = static_cast<int>(n64 / d64);
+      remainder = n64 % d64;
+    } else {
+      level = static_cast<int>(numerator / denominator);
+      remainder = numerator % denominator;
+    }
     if (remainder > denominator - remainder ||
         (remainder == denominator - remainder && (level & 1)))
       ++level;
