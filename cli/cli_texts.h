@@ -108,16 +108,20 @@ inline constexpr TCoreText kCoreTexts[] = {
     {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
     {"Fehler beim Schreiben in %s", "error writing to %s"},
     {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
+    // The picture formats library (formats/format_messages.h).
+    {"PNG-Datei ist ungültig (%s)", "invalid PNG file (%s)"},
+    {"JPEG-Datei ist ungültig (%s)", "invalid JPEG file (%s)"},
+    {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"},
 };
 
 // --- Help -------------------------------------------------------------------------------------
 // Laid out for help2man: a usage line, a description, "Options:", further sections.
 inline constexpr TText kTxtHelp{
     "Aufruf: karvelin-matrix [OPTION]... BILD...\n"
-    "Wandelt BMP-Bilder in eine Textmatrix aus Zahlen um, in der Vorgabe Byte für Byte wie\n"
-    "die mit „Textdatei speichern“ gesicherte Datei des Fensters: eine Zeile je Pixelzeile,\n"
-    "jeder Wert gefolgt vom Trennzeichen, jede Zeile mit CR LF beendet, Zeichensatz\n"
-    "Windows-1252.\n"
+    "Wandelt Bilder (BMP, PNG, JPEG, Netpbm) in eine Textmatrix aus Zahlen um, in der\n"
+    "Vorgabe Byte für Byte wie die mit „Textdatei speichern“ gesicherte Datei des Fensters:\n"
+    "eine Zeile je Pixelzeile, jeder Wert gefolgt vom Trennzeichen, jede Zeile mit CR LF\n"
+    "beendet, Zeichensatz Windows-1252.\n"
     "Ein BILD „-“ liest die Standardeingabe; ihre Art ergibt sich aus den ersten Bytes.\n"
     "\n"
     "Optionen:\n"
@@ -161,6 +165,20 @@ inline constexpr TText kTxtHelp{
     "  nur ein Fehler in diesem letzten Schritt kann sie dann unvollständig lassen.\n"
     "  Geräte, Pipes und /dev/stdout werden über ihren Deskriptor beschrieben.\n"
     "\n"
+    "Bildformate:\n"
+    "  BMP-, Symbol- und Metadateien gehen nach ihrer Endung (.bmp, .ico, .wmf, .emf), wie\n"
+    "  im Fenster; PNG, JPEG und Netpbm (PBM, PGM, PPM, PAM, als Text und binär) nach\n"
+    "  ihren ersten Bytes, gleich wie sie heißen, ebenso die Standardeingabe. Ihre Farben\n"
+    "  werden 24-Bit-Farben: ein Wert v mit dem Höchstwert M (bei PNG 2^Tiefe - 1) wird\n"
+    "  zu v × 255 / M, gerundet, Hälften zur geraden Zahl (16 Bit: v / 257 gerundet);\n"
+    "  Grau g wird zu (g, g, g); Alpha und Transparenz bleiben unbeachtet, es gilt die\n"
+    "  gespeicherte Farbe; YCbCr und CMYK von JPEG so, wie libjpeg und Pillow sie\n"
+    "  umrechnen. Das sind die Pixel von Pillows Image.open(f).convert(\"RGB\"), außer wo\n"
+    "  Pillow Genauigkeit verliert: es behält von 16-Bit-Werten in PNG-Dateien allein das\n"
+    "  obere Byte und kappt 16-Bit-Grau bei 255. Bilder über 2^28 Pixel oder 1 GiB werden\n"
+    "  abgewiesen, bevor Speicher für sie belegt wird. Ohne libpng und libjpeg gebaut\n"
+    "  (etwa für Windows) liest karvelin-matrix nur BMP.\n"
+    "\n"
     "Für numpy, Excel und awk:\n"
     "  karvelin-matrix --form=winrgb --no-trailing-separator --line-end=lf bild.bmp > m.txt\n"
     "  python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
@@ -173,9 +191,10 @@ inline constexpr TText kTxtHelp{
     "  2  falscher Aufruf\n"
     "Eine geschlossene Pipe beendet das Programm ohne Meldung durch das Signal SIGPIPE.\n",
     "Usage: karvelin-matrix [OPTION]... PICTURE...\n"
-    "Converts BMP pictures into a text matrix of numbers, by default byte for byte the file\n"
-    "that the window's \"Textdatei speichern\" saves: one line per pixel row, every value\n"
-    "followed by the separator, every line ended by CR LF, character set Windows-1252.\n"
+    "Converts pictures (BMP, PNG, JPEG, Netpbm) into a text matrix of numbers, by default\n"
+    "byte for byte the file that the window's \"Textdatei speichern\" saves: one line per\n"
+    "pixel row, every value followed by the separator, every line ended by CR LF, character\n"
+    "set Windows-1252.\n"
     "A PICTURE \"-\" reads standard input; its kind is taken from its first bytes.\n"
     "\n"
     "Options:\n"
@@ -217,6 +236,19 @@ inline constexpr TText kTxtHelp{
     "  the finished matrix is written into the file in place; only a failure in that last\n"
     "  step can then leave it incomplete. Devices, pipes and /dev/stdout are written\n"
     "  through their descriptor.\n"
+    "\n"
+    "Picture formats:\n"
+    "  BMP, icon and metafile files go by their extension (.bmp, .ico, .wmf, .emf), as in\n"
+    "  the window; PNG, JPEG and Netpbm (PBM, PGM, PPM, PAM, plain and raw) by their first\n"
+    "  bytes, whatever their name, and so does standard input. Their colours become 24-bit\n"
+    "  colours: a sample v of maxval M (in PNG 2^depth - 1) becomes v x 255 / M, rounded,\n"
+    "  halves to even (16 bits: v / 257 rounded); grey g becomes (g, g, g); alpha and\n"
+    "  transparency are ignored, the stored colour counts; JPEG's YCbCr and CMYK as\n"
+    "  libjpeg and Pillow convert them. These are the pixels of Pillow's\n"
+    "  Image.open(f).convert(\"RGB\"), except where Pillow loses precision: it keeps only\n"
+    "  the high byte of 16-bit PNG samples and clips 16-bit grey at 255. Pictures larger\n"
+    "  than 2^28 pixels or 1 GiB are refused before memory is taken for them. Built\n"
+    "  without libpng and libjpeg (as for Windows), karvelin-matrix reads BMP only.\n"
     "\n"
     "For numpy, Excel and awk:\n"
     "  karvelin-matrix --form=winrgb --no-trailing-separator --line-end=lf pic.bmp > m.txt\n"

@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "errors.h"
 #include "file_head.h"
 #include "locale_text.h"
+#if KARVELIN_HAVE_FORMATS
+#include "picture_formats.h"
+#endif
 
 namespace karvelin {
 namespace {
@@ -90,6 +94,13 @@ void LoadFromStandardInput(int inFd, TPicture& picture) {
       className = "TMetafile";
       break;
     case TKind::None:
+#if KARVELIN_HAVE_FORMATS
+      if (const auto format = PictureFormatOfContent(head)) {
+        picture.Assign(std::make_unique<TBitmap>(
+            ReadPictureData(*format, std::span<const std::uint8_t>(block).subspan(kRoom))));
+        return;
+      }
+#endif
       if (const char* format = ForeignFormat(head)) {
         throw EInvalidGraphic(FormatText(kTxtNotBmp, {format}));
       }
@@ -106,14 +117,22 @@ void LoadFromStandardInput(int inFd, TPicture& picture) {
   picture.LoadFromStoredData(std::span<const std::uint8_t>(block).subspan(start));
 }
 
+#if KARVELIN_HAVE_FORMATS
+// The kinds that the window reads, which go by the file name's extension.
+bool IsWindowExtension(std::string extension) {
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == "bmp" || extension == "ico" || extension == "wmf" || extension == "emf";
+}
+#endif
+
 // Refuses a file whose first bytes say that it is another format than its extension claims,
-// and gives a failure to open its reason.
-void CheckPictureFile(const std::string& name) {
+// and gives a failure to open its reason. Returns the file's first bytes.
+std::string CheckPictureFile(const std::string& name) {
   const std::string display = SafeName(name);
   char head[64];
   std::size_t n = 0;
   if (const int code = ReadFileHead(name, head, n); code != 0) ThrowCannotOpen(display, code);
-  if (n == 0) return;
+  if (n == 0) return {};
   const std::string_view bytes(head, n);
   std::string extension = FileExtension(name);
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -122,6 +141,7 @@ void CheckPictureFile(const std::string& name) {
       throw EInvalidGraphic(FormatText(kTxtNotBmp, {format}));
     }
   }
+  return std::string(bytes);
 }
 
 }  // namespace
@@ -140,7 +160,17 @@ void LoadPicture(const std::string& name, int inFd, TPicture& picture) {
   if (name == "-") {
     LoadFromStandardInput(inFd, picture);
   } else {
-    CheckPictureFile(name);
+    [[maybe_unused]] const std::string head = CheckPictureFile(name);
+#if KARVELIN_HAVE_FORMATS
+    // PNG, JPEG and Netpbm files go by their content, whatever their name, unless the name
+    // claims one of the window's kinds.
+    if (!IsWindowExtension(FileExtension(name))) {
+      if (const auto format = PictureFormatOfContent(head)) {
+        picture.Assign(std::make_unique<TBitmap>(ReadPictureFile(*format, name)));
+        return;
+      }
+    }
+#endif
     picture.LoadFromFile(name);
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The pictures that karvelin-matrix reads: files by their extension, as the window loads them,
-// and standard input by its first bytes.
+// and standard input by its first bytes. Where the tool is built with the picture formats
+// library, PNG, JPEG and Netpbm files go by their first bytes, whatever their name, unless it
+// ends in one of the window's extensions (.bmp, .ico, .wmf, .emf).
 
 #include <string>
 
@@ -10,8 +12,9 @@
 namespace karvelin {
 
 // Loads a picture: "-" reads standard input (`inFd`) and tells the kind from the first bytes;
-// a file goes by its extension, and one whose first bytes show another known format (a PNG
-// renamed to .bmp) is refused saying so. Throws with a message for the command line.
+// a file goes by its content or its extension as above, and one whose first bytes show another
+// known format (a PNG renamed to .bmp) is refused saying so. Throws with a message for the command
+// line.
 void LoadPicture(const std::string& name, int inFd, TPicture& picture);
 
 // Throws unless the picture has pixels: an icon or a metafile says that it has none.

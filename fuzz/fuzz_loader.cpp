@@ -7,6 +7,9 @@
 
 #include "bitmap_limits.h"
 #include "support/picture_seeds.h"
+#if KARVELIN_HAVE_FORMATS
+#include "picture_formats.h"
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A tiny input may declare a raster up to the limit; at the full limit every such input costs
@@ -17,5 +20,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   karvelin::test::LoadEveryWay(std::span(data, size));
+#if KARVELIN_HAVE_FORMATS
+  // The command-line tool's formats, each over every input whatever its first bytes.
+  for (const auto format : {karvelin::TPictureFormat::Png, karvelin::TPictureFormat::Jpeg,
+                            karvelin::TPictureFormat::Netpbm}) {
+    try {
+      karvelin::TBitmap b = karvelin::ReadPictureData(format, std::span(data, size));
+      karvelin::test::TouchPixels(b);
+    } catch (const karvelin::Exception&) {
+    }
+  }
+#endif
   return 0;
 }

@@ -13,6 +13,13 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder(argv[1]);
   std::filesystem::create_directories(folder);
+#if defined(KARVELIN_FORMAT_SEEDS_DIR)
+  // The small PNG, JPEG and Netpbm files of the formats' tests.
+  for (const auto& entry : std::filesystem::directory_iterator(KARVELIN_FORMAT_SEEDS_DIR)) {
+    std::filesystem::copy_file(entry.path(), folder / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+#endif
   for (const auto& seed : karvelin::test::PictureSeeds()) {
     std::ofstream out(folder / seed.Name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(seed.Bytes.data()),

@@ -2,18 +2,20 @@
 # Installs the Debian packages that building, testing and packaging Karvelin need, when missing.
 #   scripts/deps.sh                the build, the tests, the manual pages, the .deb check and the
 #                                  cross builds for Windows and 64-bit ARM (scripts/cross-test.sh)
-#   scripts/deps.sh --with-tools   also the fuzzer (Clang), bench/compare's rivals and GNU time,
+#   scripts/deps.sh --with-tools   also the fuzzer (Clang), bench/compare's netpbm and GNU time,
 #                                  and rsvg-convert for scripts/render-icons.sh
 # As root it runs apt-get itself, otherwise through sudo; without either it prints the command.
 set -euo pipefail
 
 packages=(
-  # building
-  cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev
+  # building; libpng and libjpeg-turbo for karvelin-matrix's PNG and JPEG input
+  cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpng-dev libjpeg-dev
   # running the window and its tests: the window's font, Qt's own translations
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   # tests and benchmarks; the German locale for the command-line tool's tests
   libgtest-dev libgmock-dev libbenchmark-dev util-linux locales libc-l10n
+  # the picture formats' comparison with Pillow, on files that ImageMagick and Pillow make
+  python3 python3-numpy python3-pil imagemagick
   # window tests under a virtual X server with a window manager
   xvfb xauth xdotool x11-utils openbox
   # the test that numpy and Python's csv read the command-line tool's matrices
@@ -28,8 +30,7 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --with-tools)
-      packages+=(clang libclang-rt-14-dev imagemagick netpbm python3 python3-numpy python3-pil time
-        librsvg2-bin)
+      packages+=(clang libclang-rt-14-dev netpbm time librsvg2-bin)
       ;;
     --with-cross)  # in the default set now; kept for older instructions
       ;;

@@ -95,7 +95,9 @@ TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
 }
 
 TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
+  WriteFile(dir_ / "gif.bmp", "GIF89a rest of a GIF file");
   WriteFile(dir_ / "png.bmp", "\x89PNG\r\n\x1A\n rest of a PNG file");
+  WriteFile(dir_ / "two.ppm", "P3 2 1 255  1 2 3  255 255 255\n");
   WriteFile(dir_ / "icon.ico",
             AsString(BuildIco({{32, 32, 32, BuildIconImage(1, 1, {0}, false)}})));
   WriteFile(dir_ / "meta.wmf", AsString(BuildPlaceableWmf({0, 0, 100, 100}, 1440)));
@@ -106,15 +108,21 @@ TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
     std::string out;
     std::string err;
   } cases[] = {
-      {"pic.bmp", 0, kSixPixelsWinRgb, ""},
-      {"png.bmp", 1, "", "standard input: is not a BMP file (PNG)\n"},
-      {"icon.ico", 1, "",
-       "standard input: is an icon and has no pixels to convert (a picture can only be changed "
-       "if it holds a bitmap)\n"},
-      {"meta.wmf", 1, "",
-       "standard input: is a metafile and has no pixels to convert (a picture can only be "
-       "changed if it holds a bitmap)\n"},
-      {"text.bmp", 1, "", "standard input: is neither a BMP file nor an icon nor a metafile\n"},
+    {"pic.bmp", 0, kSixPixelsWinRgb, ""},
+    {"gif.bmp", 1, "", "standard input: is not a BMP file (GIF)\n"},
+#if KARVELIN_HAVE_FORMATS
+    {"two.ppm", 0, "197121\t16777215\t\r\n", ""},
+    {"png.bmp", 1, "", "standard input: invalid PNG file (t[20]of: invalid chunk type)\n"},
+#else
+    {"png.bmp", 1, "", "standard input: is not a BMP file (PNG)\n"},
+#endif
+    {"icon.ico", 1, "",
+     "standard input: is an icon and has no pixels to convert (a picture can only be changed "
+     "if it holds a bitmap)\n"},
+    {"meta.wmf", 1, "",
+     "standard input: is a metafile and has no pixels to convert (a picture can only be "
+     "changed if it holds a bitmap)\n"},
+    {"text.bmp", 1, "", "standard input: is neither a BMP file nor an icon nor a metafile\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -126,6 +134,33 @@ TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
     EXPECT_EQ(run.Err, c.err);
   }
 }
+
+#if KARVELIN_HAVE_FORMATS
+// PNG, JPEG and Netpbm files go by their content, whatever their name, except a name with one of
+// the window's extensions, which keeps the window's rule.
+TEST_F(MatrixToolTest, PictureFormatsGoByContentUnlessTheNameIsTheWindows) {
+  const struct {
+    const char* name;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"photo.ppm", 0, "197121\t16777215\t\r\n", ""},
+      {"photo", 0, "197121\t16777215\t\r\n", ""},
+      {"photo.png", 0, "197121\t16777215\t\r\n", ""},
+      {"photo.bmp", 1, "", "photo.bmp: is not a BMP file (Netpbm)\n"},
+      {"photo.ICO", 1, "", "photo.ICO: invalid icon\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / c.name, "P3 2 1 255  1 2 3  255 255 255\n");
+    const TRun run = RunTool(dir_, {"--form", "winrgb", c.name});
+    EXPECT_EQ(run.Status, c.status);
+    EXPECT_EQ(run.Out, c.out);
+    EXPECT_EQ(run.Err, c.err);
+  }
+}
+#endif
 
 TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
   KARVELIN_REQUIRE_GERMAN_LOCALE();

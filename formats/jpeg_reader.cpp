@@ -1,0 +1,162 @@
+// JPEG files through libjpeg-turbo. Like libpng, the library ends on an error without
+// returning, here through our error_exit; it jumps back to the one function that holds the
+// setjmp, which has no object with a destructor, and the error becomes an exception after it
+// has returned.
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "errors.h"
+#include "format_messages.h"
+#include "picture_formats.h"
+#include "rgb_raster.h"
+
+namespace karvelin {
+namespace {
+
+// A progressive file may repeat its scans without end, each one a pass over the whole
+// coefficient buffer: beyond this many the file is refused (libjpeg-turbo's own tools draw the
+// line at the same count).
+constexpr int kMaxScans = 500;
+
+struct TJpegSession {
+  jpeg_decompress_struct Info{};
+  jpeg_error_mgr Error{};
+  jpeg_progress_mgr Progress{};
+  std::jmp_buf Jump{};
+  char Message[JMSG_LENGTH_MAX] = {};
+  bool Truncated = false;
+  bool Created = false;
+  // One row of CMYK samples, for the files that have four components.
+  std::vector<JSAMPLE> Cmyk;
+
+  ~TJpegSession() {
+    if (Created) jpeg_destroy_decompress(&Info);
+  }
+};
+
+TJpegSession& SessionOf(j_common_ptr info) {
+  return *static_cast<TJpegSession*>(info->client_data);
+}
+
+[[noreturn]] void Fail(TJpegSession& session) {
+  std::longjmp(session.Jump, 1);
+}
+
+[[noreturn]] void OnErrorExit(j_common_ptr info) {
+  TJpegSession& session = SessionOf(info);
+  if (session.Message[0] == '\0') info->err->format_message(info, session.Message);
+  Fail(session);
+}
+
+// Warnings are passed over, like libjpeg's own default, except data that ends too early, in the
+// file or inside a scan: libjpeg would fill the rest of the picture with grey and call it
+// decoded, and a few hundred bytes would pass for a picture of 16000 x 16000 pixels.
+void OnMessage(j_common_ptr info, int level) {
+  if (level == -1 &&
+      (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
+    TJpegSession& session = SessionOf(info);
+    session.Truncated = true;
+    Fail(session);
+  }
+}
+
+void OnProgress(j_common_ptr info) {
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxScans) {
+    TJpegSession& session = SessionOf(info);
+    std::snprintf(session.Message, sizeof session.Message, "more than %d scans", kMaxScans);
+    Fail(session);
+  }
+}
+
+// A progressive file keeps the whole picture's coefficients, 128 bytes a block of 8 x 8 samples
+// of each component, beside the raster: they are held to the same byte limit as the raster.
+// max_memory_to_use says the same, but not every libjpeg-turbo honours it without a backing
+// store.
+void CheckCoefficientSize(const jpeg_decompress_struct& info) {
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < info.num_components; ++i) {
+    const jpeg_component_info& component = info.comp_info[i];
+    // Rounded up to whole rows of blocks per sampling unit, as libjpeg allocates them.
+    const std::uint64_t rows =
+        (std::uint64_t{component.height_in_blocks} + component.v_samp_factor - 1) /
+        component.v_samp_factor * component.v_samp_factor;
+    bytes += std::uint64_t{component.width_in_blocks} * rows * 128;  // below 2^40
+  }
+  if (bytes > kMaxBitmapBytes) CheckRasterSize(info.image_width, info.image_height, bytes);
+}
+
+// Pillow's CMYK to RGB: each channel (255 - k) - c x (255 - k) / 255, the product rounded.
+void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, std::size_t width) noexcept {
+  for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
+    // Adobe's files store the inks inverted; libjpeg hands them on as stored.
+    const int c = 255 - in[0], m = 255 - in[1], yellow = 255 - in[2], k = 255 - in[3];
+    const int nk = 255 - k;
+    const auto channel = [nk](int ink) {
+      const int t = ink * nk + 128;
+      return static_cast<std::uint8_t>(nk - (((t >> 8) + t) >> 8));
+    };
+    out[0] = channel(yellow), out[1] = channel(m), out[2] = channel(c);
+  }
+}
+
+// Decodes into `raster`; false after libjpeg reported an error. The raster is allocated here,
+// after the header has been read; a size refusal is thrown from this frame, never through
+// libjpeg's.
+bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
+                std::unique_ptr<TRaster>& raster) {
+  if (setjmp(session.Jump)) return false;
+  jpeg_decompress_struct& info = session.Info;
+  info.err = jpeg_std_error(&session.Error);
+  session.Error.error_exit = OnErrorExit;
+  session.Error.emit_message = OnMessage;
+  jpeg_create_decompress(&info);
+  session.Created = true;
+  info.client_data = &session;
+  // The buffers libjpeg needs beside the raster (a progressive file's coefficients) are held to
+  // the raster's byte limit.
+  info.mem->max_memory_to_use = static_cast<long>(kMaxBitmapBytes);
+  session.Progress.progress_monitor = OnProgress;
+  info.progress = &session.Progress;
+  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  const bool cmyk = info.num_components == 4;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  CheckRasterSize(info.image_width, info.image_height, DibRowBytes(info.image_width, 24));
+  if (info.progressive_mode) CheckCoefficientSize(info);
+  jpeg_start_decompress(&info);
+  raster = MakeRgbRaster(info.output_width, info.output_height);
+  if (cmyk) session.Cmyk.resize(std::size_t{info.output_width} * 4);
+  while (info.output_scanline < info.output_height) {
+    std::uint8_t* row = raster->Row(static_cast<int>(info.output_scanline)).data();
+    JSAMPROW target = cmyk ? session.Cmyk.data() : row;
+    if (jpeg_read_scanlines(&info, &target, 1) != 1) {
+      session.Truncated = true;
+      return false;
+    }
+    if (cmyk) CmykToBgr(session.Cmyk.data(), row, info.output_width);
+  }
+  return true;
+}
+
+}  // namespace
+
+TBitmap ReadJpeg(std::span<const std::uint8_t> data) {
+  TJpegSession session;
+  std::unique_ptr<TRaster> raster;
+  if (!DecodeJpeg(session, data, raster)) {
+    if (session.Truncated) throw EReadError(kMsgStreamRead);
+    throw EInvalidGraphic(FormatMessage(kMsgJpegInvalid, session.Message));
+  }
+  return TBitmap(std::move(raster));
+}
+
+}  // namespace karvelin

@@ -1,0 +1,319 @@
+// Netpbm files: PBM, PGM and PPM, plain (P1, P2, P3) and raw (P4, P5, P6), and PAM (P7). Only
+// the first picture of a file is read. Every number of a header is bounded before it is used,
+// and every sample is checked against the file's end.
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors.h"
+#include "format_messages.h"
+#include "picture_formats.h"
+#include "rgb_raster.h"
+
+namespace karvelin {
+namespace {
+
+// A side beyond this is refused as a bad number rather than as a size: the raster limits
+// (checked next) assume sides that fit in 31 bits.
+constexpr std::uint64_t kMaxSide = (std::uint64_t{1} << 31) - 1;
+constexpr std::uint64_t kMaxMaxval = 65535;
+
+[[noreturn]] void Refuse(std::string_view reason) {
+  throw EInvalidGraphic(FormatMessage(kMsgNetpbmInvalid, std::string(reason)));
+}
+
+bool IsSpace(std::uint8_t c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(std::uint8_t c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+// A token's text for a message: at most 20 characters, printable ASCII, others as '?'.
+std::string Shown(std::span<const std::uint8_t> token) {
+  std::string text;
+  for (std::size_t i = 0; i < token.size() && i < 20; ++i) {
+    text += token[i] >= 0x20 && token[i] < 0x7F ? static_cast<char>(token[i]) : '?';
+  }
+  if (token.size() > 20) text += "...";
+  return text;
+}
+
+class TNetpbmReader {
+ public:
+  explicit TNetpbmReader(std::span<const std::uint8_t> data) noexcept : data_(data) {}
+
+  std::size_t Position() const noexcept { return pos_; }
+  bool AtEnd() const noexcept { return pos_ >= data_.size(); }
+  std::uint8_t Peek() const noexcept { return data_[pos_]; }
+
+  // Passes over white space and comments ("#" to the end of the line).
+  void SkipSpace() noexcept {
+    while (pos_ < data_.size()) {
+      if (data_[pos_] == '#') {
+        while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
+      } else if (IsSpace(data_[pos_])) {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  // The next run of bytes up to white space (or a comment).
+  std::span<const std::uint8_t> Token() {
+    SkipSpace();
+    if (AtEnd()) throw EReadError(kMsgStreamRead);
+    const std::size_t start = pos_;
+    while (pos_ < data_.size() && !IsSpace(data_[pos_]) && data_[pos_] != '#') ++pos_;
+    return data_.subspan(start, pos_ - start);
+  }
+
+  // A decimal number of at most `limit`; `field` names it in the message otherwise.
+  std::uint64_t Number(std::string_view field, std::uint64_t limit) {
+    const auto token = Token();
+    std::uint64_t value = 0;
+    for (const std::uint8_t c : token) {
+      // Refused as soon as it passes the limit, so that 10^30 cannot wrap round.
+      if (!IsDigit(c) || (value = value * 10 + (c - '0')) > limit) {
+        Refuse(std::string(field) + " " + Shown(token));
+      }
+    }
+    return value;
+  }
+
+  // The raster's `count` bytes from here on.
+  std::span<const std::uint8_t> Bytes(std::uint64_t count) {
+    if (count > data_.size() - pos_) throw EReadError(kMsgStreamRead);
+    const auto bytes = data_.subspan(pos_, static_cast<std::size_t>(count));
+    pos_ += bytes.size();
+    return bytes;
+  }
+
+  // Raw data starts after exactly one white-space byte behind the header's last number.
+  void EndOfHeader() {
+    if (AtEnd()) throw EReadError(kMsgStreamRead);
+    if (!IsSpace(data_[pos_])) Refuse("header");
+    ++pos_;
+  }
+
+  // A header line of PAM: its words, without the line end.
+  std::string_view Line() {
+    if (AtEnd()) throw EReadError(kMsgStreamRead);
+    const std::size_t start = pos_;
+    while (pos_ < data_.size() && data_[pos_] != '\n') ++pos_;
+    const std::size_t end = pos_;
+    if (pos_ < data_.size()) ++pos_;
+    return std::string_view(reinterpret_cast<const char*>(data_.data()) + start, end - start);
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+enum class TTuple { BlackAndWhite, Gray, Rgb };
+
+struct TNetpbmHeader {
+  std::uint64_t Width = 0;
+  std::uint64_t Height = 0;
+  std::uint64_t Maxval = 1;
+  std::uint64_t Depth = 1;  // samples per pixel, alpha included
+  TTuple Tuple = TTuple::Gray;
+  bool Plain = false;
+  bool Bits = false;  // PBM: one bit (P4) or one digit (P1) a pixel, 1 black
+};
+
+// Sample value to level: v x 255 / maxval rounded, halves to even; values above the maxval
+// (which only raw data can hold) become 255.
+std::vector<std::uint8_t> LevelTable(std::uint64_t maxval) {
+  std::vector<std::uint8_t> table(maxval < 256 ? 256 : 65536, 255);
+  for (std::uint64_t v = 0; v <= maxval; ++v) {
+    const std::uint64_t twice = 510 * v + maxval;  // 2 x (v x 255 / maxval + 1/2) x maxval
+    std::uint64_t level = twice / (2 * maxval);
+    if (twice % (2 * maxval) == 0 && (level & 1) != 0) --level;  // a half: to even
+    table[v] = static_cast<std::uint8_t>(level);
+  }
+  return table;
+}
+
+std::string_view Trim(std::string_view text) noexcept {
+  while (!text.empty() && IsSpace(static_cast<std::uint8_t>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(static_cast<std::uint8_t>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::uint64_t PamNumber(std::string_view field, std::string_view text, std::uint64_t limit) {
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  TNetpbmReader reader(bytes);
+  const std::uint64_t value = reader.Number(field, limit);
+  reader.SkipSpace();
+  if (!reader.AtEnd()) Refuse(std::string(field) + " " + Shown(bytes));
+  return value;
+}
+
+TNetpbmHeader ReadPamHeader(TNetpbmReader& reader) {
+  TNetpbmHeader h;
+  bool width = false, height = false, depth = false, maxval = false;
+  std::string tuple;
+  reader.EndOfHeader();  // the line end behind "P7"
+  for (;;) {
+    const std::string_view line = Trim(reader.Line());
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t gap = line.find_first_of(" \t\v\f\r");
+    const std::string_view key = line.substr(0, gap);
+    const std::string_view value = gap == std::string_view::npos ? "" : Trim(line.substr(gap));
+    if (key == "ENDHDR") break;
+    if (key == "WIDTH") {
+      h.Width = PamNumber("WIDTH", value, kMaxSide), width = true;
+    } else if (key == "HEIGHT") {
+      h.Height = PamNumber("HEIGHT", value, kMaxSide), height = true;
+    } else if (key == "DEPTH") {
+      h.Depth = PamNumber("DEPTH", value, 4), depth = true;
+    } else if (key == "MAXVAL") {
+      h.Maxval = PamNumber("MAXVAL", value, kMaxMaxval), maxval = true;
+    } else if (key == "TUPLTYPE") {
+      if (!tuple.empty()) tuple += ' ';
+      tuple += value.substr(0, 40);
+    } else {
+      Refuse(Shown(std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size())));
+    }
+  }
+  if (!width) Refuse("WIDTH");
+  if (!height) Refuse("HEIGHT");
+  if (!depth || h.Depth == 0) Refuse("DEPTH");
+  if (!maxval || h.Maxval == 0) Refuse("MAXVAL");
+  struct TKnown {
+    std::string_view Name;
+    TTuple Tuple;
+    std::uint64_t Depth;
+  };
+  static constexpr std::array<TKnown, 6> kKnown{{{"BLACKANDWHITE", TTuple::BlackAndWhite, 1},
+                                                 {"BLACKANDWHITE_ALPHA", TTuple::BlackAndWhite, 2},
+                                                 {"GRAYSCALE", TTuple::Gray, 1},
+                                                 {"GRAYSCALE_ALPHA", TTuple::Gray, 2},
+                                                 {"RGB", TTuple::Rgb, 3},
+                                                 {"RGB_ALPHA", TTuple::Rgb, 4}}};
+  if (tuple.empty()) {
+    // Without a tuple type the depth says it: grey or colour, with or without alpha.
+    h.Tuple = h.Depth <= 2 ? TTuple::Gray : TTuple::Rgb;
+    return h;
+  }
+  for (const TKnown& known : kKnown) {
+    if (tuple == known.Name) {
+      if (h.Depth != known.Depth) Refuse("DEPTH " + std::to_string(h.Depth) + " " + tuple);
+      if (known.Tuple == TTuple::BlackAndWhite && h.Maxval != 1) Refuse("MAXVAL " + tuple);
+      h.Tuple = known.Tuple;
+      return h;
+    }
+  }
+  Refuse("TUPLTYPE " + tuple);
+}
+
+TNetpbmHeader ReadHeader(TNetpbmReader& reader) {
+  const auto magic = reader.Bytes(2);
+  if (magic[0] != 'P' || magic[1] < '1' || magic[1] > '7') Refuse("magic");
+  const int kind = magic[1] - '0';
+  if (kind == 7) return ReadPamHeader(reader);
+  TNetpbmHeader h;
+  h.Plain = kind <= 3;
+  h.Bits = kind == 1 || kind == 4;
+  h.Tuple = kind % 3 == 0 ? TTuple::Rgb : TTuple::Gray;
+  h.Depth = h.Tuple == TTuple::Rgb ? 3 : 1;
+  h.Width = reader.Number("width", kMaxSide);
+  h.Height = reader.Number("height", kMaxSide);
+  if (!h.Bits) {
+    h.Maxval = reader.Number("maxval", kMaxMaxval);
+    if (h.Maxval == 0) Refuse("maxval 0");
+  }
+  if (!h.Plain) reader.EndOfHeader();
+  return h;
+}
+
+// Fills the raster from PBM data: 1 is black.
+void ReadBits(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster) {
+  const std::size_t width = static_cast<std::size_t>(h.Width);
+  for (int y = 0; y < raster.Height(); ++y) {
+    std::uint8_t* out = raster.Row(y).data();
+    if (h.Plain) {
+      for (std::size_t x = 0; x < width; ++x, out += 3) {
+        reader.SkipSpace();
+        const auto digit = reader.Bytes(1)[0];
+        if (digit != '0' && digit != '1') Refuse("sample " + Shown(std::span(&digit, 1)));
+        std::memset(out, digit == '1' ? 0 : 255, 3);
+      }
+    } else {
+      const auto row = reader.Bytes((h.Width + 7) / 8);
+      for (std::size_t x = 0; x < width; ++x, out += 3) {
+        const bool black = (row[x / 8] >> (7 - x % 8)) & 1;
+        std::memset(out, black ? 0 : 255, 3);
+      }
+    }
+  }
+}
+
+void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster) {
+  const std::vector<std::uint8_t> level = LevelTable(h.Maxval);
+  const std::size_t width = static_cast<std::size_t>(h.Width);
+  const std::size_t depth = static_cast<std::size_t>(h.Depth);
+  const std::size_t sampleBytes = h.Maxval < 256 ? 1 : 2;
+  std::array<std::uint8_t, 4> pixel{};
+  for (int y = 0; y < raster.Height(); ++y) {
+    std::uint8_t* out = raster.Row(y).data();
+    // A raw row at once: width x depth x 2 is below 2^35 for a side that passed the limits.
+    const auto row = h.Plain ? std::span<const std::uint8_t>()
+                             : reader.Bytes(std::uint64_t{width} * depth * sampleBytes);
+    for (std::size_t x = 0; x < width; ++x, out += 3) {
+      for (std::size_t s = 0; s < depth; ++s) {
+        std::uint64_t value;
+        if (h.Plain) {
+          value = reader.Number("sample", h.Maxval);
+        } else if (sampleBytes == 1) {
+          value = row[x * depth + s];
+        } else {
+          const std::size_t at = 2 * (x * depth + s);
+          value = std::uint64_t{row[at]} << 8 | row[at + 1];
+        }
+        pixel[s] = level[static_cast<std::size_t>(value)];
+      }
+      if (h.Tuple == TTuple::Rgb) {
+        out[0] = pixel[2], out[1] = pixel[1], out[2] = pixel[0];
+      } else {
+        std::memset(out, pixel[0], 3);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TBitmap ReadNetpbm(std::span<const std::uint8_t> data) {
+  TNetpbmReader reader(data);
+  const TNetpbmHeader h = ReadHeader(reader);
+  CheckRasterSize(h.Width, h.Height, DibRowBytes(h.Width, 24));
+  // A tiny file that declares a large picture is refused before the raster is allocated: the
+  // data must at least have room for the declared samples. Raw samples take 1 or 2 bytes, raw
+  // bits a row of bytes; a plain sample at least a digit, and all but PBM's a space after it.
+  const std::uint64_t samples = h.Width * h.Height * h.Depth;  // below 2^31 after the check
+  std::uint64_t least = 0;
+  if (h.Plain) {
+    least = h.Bits ? samples : samples * 2 - (samples > 0 ? 1 : 0);
+  } else {
+    least = h.Bits ? (h.Width + 7) / 8 * h.Height : samples * (h.Maxval < 256 ? 1 : 2);
+  }
+  if (least > data.size() - reader.Position()) throw EReadError(kMsgStreamRead);
+  std::unique_ptr<TRaster> raster = MakeRgbRaster(h.Width, h.Height);
+  if (h.Bits) {
+    ReadBits(reader, h, *raster);
+  } else {
+    // PAM's BLACKANDWHITE too: maxval 1, and there 1 is white.
+    ReadSamples(reader, h, *raster);
+  }
+  return TBitmap(std::move(raster));
+}
+
+}  // namespace karvelin

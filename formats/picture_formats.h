@@ -1,0 +1,51 @@
+#pragma once
+
+// Readers for the picture formats that only the command-line tool knows: PNG (libpng), JPEG
+// (libjpeg-turbo) and Netpbm (PBM, PGM, PPM and PAM, our own). Each gives a 24-bit raster, the
+// same kind of TBitmap that a 24-bit BMP file gives, so the conversion sees no difference.
+//
+// The mapping onto 24-bit colours:
+// - a sample of maxval M (2^depth - 1 for PNG, the header's maxval for Netpbm) becomes
+//   v x 255 / M rounded to the nearest, halves to even: 16-bit samples become round(v / 257),
+//   2-bit samples v x 85, 4-bit samples v x 17;
+// - a grey level g becomes (g, g, g); PBM's 1 is black, its 0 white;
+// - alpha and transparency (PNG's tRNS) are ignored: the colour stays as it is stored;
+// - JPEG: libjpeg-turbo's own conversion of YCbCr to RGB; CMYK and YCCK files (whose inks
+//   Adobe stores inverted) become R = (255 - K) - C x (255 - K) / 255, the product rounded, and
+//   so on for G with M and B with Y;
+// - raw Netpbm samples above the maxval become 255 (plain ones are refused).
+// These are the values that Pillow's Image.open(f).convert("RGB") gives, except where Pillow 9
+// loses precision: it keeps only the high byte of a 16-bit PNG sample, and clips 16-bit grey
+// (PNG, or PGM above maxval 255) at 255.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "bitmap.h"
+
+namespace karvelin {
+
+enum class TPictureFormat { Png, Jpeg, Netpbm };
+
+// The format that a file's first bytes (at least 8 of them when the file has them) show, or none.
+std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noexcept;
+
+// The format's name for messages: "PNG", "JPEG", "Netpbm".
+const char* PictureFormatName(TPictureFormat format) noexcept;
+
+// Reads a picture held in memory. Throws EInvalidGraphic for a file the format's reader refuses,
+// EReadError for one that ends too early, EOutOfMemory for a picture beyond the raster limits
+// (checked against the declared size before anything is allocated).
+TBitmap ReadPng(std::span<const std::uint8_t> data);
+TBitmap ReadJpeg(std::span<const std::uint8_t> data);
+TBitmap ReadNetpbm(std::span<const std::uint8_t> data);
+TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data);
+
+// Reads the file (a UTF-8 path) whole and then its picture. Throws as above, and EFOpenError
+// when the file cannot be opened.
+TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName);
+
+}  // namespace karvelin

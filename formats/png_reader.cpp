@@ -1,0 +1,132 @@
+// PNG files through libpng. libpng reports errors by longjmp; the decoding runs in one function
+// that holds the setjmp and no object with a destructor, so that nothing is skipped when it
+// jumps, and the error becomes an exception only once that function has returned.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+
+#include "errors.h"
+#include "format_messages.h"
+#include "picture_formats.h"
+#include "rgb_raster.h"
+
+namespace karvelin {
+namespace {
+
+// libpng's own guards, behind the raster limits: no side beyond the pixel limit, no ancillary
+// chunk (text, ICC profile) above 8 MiB after decompression, at most 1000 of them.
+constexpr png_uint_32 kMaxSide = png_uint_32{1} << 28;
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
+
+struct TPngSession {
+  std::span<const std::uint8_t> Data;
+  std::size_t Position = 0;
+  bool Truncated = false;
+  char Message[256] = {};
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+
+  ~TPngSession() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+};
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+  TPngSession& session = *static_cast<TPngSession*>(png_get_error_ptr(png));
+  if (session.Message[0] == '\0') {
+    std::strncpy(session.Message, message ? message : "?", sizeof session.Message - 1);
+  }
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp png, png_bytep out, png_size_t count) {
+  TPngSession& session = *static_cast<TPngSession*>(png_get_io_ptr(png));
+  if (count > session.Data.size() - session.Position) {
+    session.Truncated = true;
+    png_error(png, "file ends early");
+  }
+  std::memcpy(out, session.Data.data() + session.Position, count);
+  session.Position += count;
+}
+
+// The declared size, from the header chunk that must come first, checked against the raster
+// limits before libpng allocates anything for its rows.
+void CheckDeclaredSize(std::span<const std::uint8_t> data) {
+  if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return;
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+           std::uint32_t{data[at + 2]} << 8 | std::uint32_t{data[at + 3]};
+  };
+  const std::uint64_t width = be32(16), height = be32(20);
+  CheckRasterSize(width, height, DibRowBytes(width, 24));
+  // libpng keeps two rows of the file's own format, up to 8 bytes a pixel.
+  CheckRasterSize(width, 1, width * 16);
+}
+
+// Sets libpng's transformations so that it hands out rows of 8-bit blue, green, red.
+void RequestBgr24(png_structp png, png_infop info) {
+  const png_byte colorType = png_get_color_type(png, info);
+  const png_byte depth = png_get_bit_depth(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+    if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    png_set_gray_to_rgb(png);
+  }
+  // v x 255 / 65535 rounded; png_set_strip_16 would keep the high byte only.
+  if (depth == 16) png_set_scale_16(png);
+  // Alpha (and the alpha that a palette's tRNS expands to) is dropped, the colour kept.
+  png_set_strip_alpha(png);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+}
+
+// Decodes into `raster`; false after libpng reported an error. Only plain values live here
+// beside the jump buffer. The raster is allocated here, after the header has been read, and a
+// size refusal is thrown from this frame, never through libpng's.
+bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
+  if (setjmp(png_jmpbuf(session.Png))) return false;
+  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
+  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
+  png_set_read_fn(session.Png, &session, OnRead);
+  png_read_info(session.Png, session.Info);
+  const png_uint_32 width = png_get_image_width(session.Png, session.Info);
+  const png_uint_32 height = png_get_image_height(session.Png, session.Info);
+  RequestBgr24(session.Png, session.Info);
+  if (png_get_rowbytes(session.Png, session.Info) != std::size_t{width} * 3) {
+    png_error(session.Png, "unexpected row format");
+  }
+  raster = MakeRgbRaster(width, height);
+  const int passes = png_set_interlace_handling(session.Png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(session.Png, raster->Row(static_cast<int>(y)).data(), nullptr);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TBitmap ReadPng(std::span<const std::uint8_t> data) {
+  CheckDeclaredSize(data);
+  TPngSession session;
+  session.Data = data;
+  session.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnError, OnWarning);
+  if (session.Png == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+  session.Info = png_create_info_struct(session.Png);
+  if (session.Info == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+  std::unique_ptr<TRaster> raster;
+  if (!DecodePng(session, raster)) {
+    if (session.Truncated) throw EReadError(kMsgStreamRead);
+    throw EInvalidGraphic(FormatMessage(kMsgPngInvalid, session.Message));
+  }
+  return TBitmap(std::move(raster));
+}
+
+}  // namespace karvelin
