@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -18,6 +17,7 @@
 #include "dialogs.h"
 #include "group_box.h"
 #include "image.h"
+#include "matrix_edit.h"
 #include "native_path.h"
 #include "picture.h"
 #include "placement.h"
@@ -171,14 +171,13 @@ void TfrmMain::CreateControls() {
   Splitter1 = Make<TSplitter>(this, "Splitter1");
 
   pnlRight = Make<QWidget>(this, "pnlRight");
-  txtOut = Make<QPlainTextEdit>(pnlRight, "txtOut");
+  // Never wraps; Tab moves the focus on.
+  txtOut = Make<TMatrixEdit>(pnlRight, "txtOut");
   QFont outputFont = FormFont(9);
-  // A matrix line runs to many thousand characters and is laid out whole whenever it shows;
-  // digits need no shaping, and skipping it makes showing a large matrix several times faster.
+  // The area draws its text run by run at the advances it measures per character; without
+  // shaping, the glyphs stand exactly there.
   outputFont.setStyleStrategy(QFont::PreferNoShaping);
   txtOut->setFont(outputFont);
-  txtOut->setLineWrapMode(QPlainTextEdit::NoWrap);
-  txtOut->setTabChangesFocus(true);
   // Tab stops every half inch at 96 dpi, where the matrix columns of the home platform fall.
   txtOut->setTabStopDistance(48);
   txtOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -297,6 +296,12 @@ void TfrmMain::btnConvertClick() {
     }
   };
   lines_->BeginUpdate();
+  // The matrix's text at its longest: every entry at its widest, and a line break per row.
+  const auto width = static_cast<std::uint64_t>(std::max(0, raster.Width()));
+  const auto height = static_cast<std::uint64_t>(std::max(0, raster.Height()));
+  const std::uint64_t longest =
+      width * height * (MaxPixelTextLength(options) + options.Separator.size()) + height;
+  lines_->Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(longest, SIZE_MAX)));
   const TRunEnd runEnd{*this, options.GrayFirst};
   RunConversion(raster, options, *this);
 }
@@ -360,7 +365,7 @@ void TfrmMain::Button1Click() {
 }
 
 void TfrmMain::txtOutExit() {
-  btnSave->setEnabled(!txtOut->document()->isEmpty());
+  btnSave->setEnabled(!txtOut->isEmpty());
 }
 
 // --- The conversion view ----------------------------------------------------------------------

@@ -20,7 +20,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -29,6 +28,7 @@ namespace karvelin {
 
 class TDialogs;
 class TImage;
+class TMatrixEdit;
 class TProgressBar;
 class TSplitter;
 
@@ -87,7 +87,7 @@ class TfrmMain : public QWidget, public TConversionView {
   TImage* imgIn;
   TSplitter* Splitter1;
   QWidget* pnlRight;
-  QPlainTextEdit* txtOut;
+  TMatrixEdit* txtOut;
   QPushButton* btnLoad;
   QPushButton* btnSave;
   QPushButton* btnConvert;

@@ -1,15 +1,12 @@
 #include "rich_edit_lines.h"
 
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <array>
 
 #include "cp1252.h"
 #include "errors.h"
+#include "matrix_edit.h"
+#include "matrix_text.h"
 
 namespace karvelin {
 
@@ -25,24 +22,13 @@ const std::array<char16_t, 256>& Cp1252Table() {
   return table;
 }
 
-bool IsLineBreak(char16_t c) noexcept {
-  return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
-
-std::u16string_view Utf16(const QString& text) noexcept {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
 }  // namespace
 
-QString TRichEditLines::EditorText(const QPlainTextEdit& editor) {
-  QString text = editor.document()->toRawText();
-  for (QChar& c : text)
-    if (IsLineBreak(c.unicode())) c = u'\n';
-  return text;
+QString TRichEditLines::EditorText(const TMatrixEdit& editor) {
+  return editor.toPlainText();
 }
 
-TRichEditLines::TRichEditLines(QPlainTextEdit& editor, std::size_t capacity)
+TRichEditLines::TRichEditLines(TMatrixEdit& editor, std::size_t capacity)
     : editor_(editor), capacity_(capacity) {}
 
 TRichEditLines::~TRichEditLines() {
@@ -53,32 +39,25 @@ void TRichEditLines::EndUpdate() noexcept {
   if (updating_ > 0 && --updating_ == 0) Flush();
 }
 
+void TRichEditLines::Reserve(std::size_t characters) {
+  reserve_ = std::min(characters, capacity_);
+}
+
 void TRichEditLines::Flush() noexcept {
   const bool cleared = std::exchange(cleared_, false);
-  std::unique_ptr<QTextDocument> lines = std::move(pending_);
-  pendingEnd_ = QTextCursor();
+  std::unique_ptr<TMatrixText> lines = std::move(pending_);
   pendingBytes_ = 0;
-  row_ = QString();
+  reserve_ = 0;
   QObject::disconnect(strayBreakWatch_);
   try {
     if (lines) {
-      QTextCursor(lines.get()).endEditBlock();
       if (cleared) {
-        // The editor takes the document over whole: nothing is copied or laid out again, and
-        // the matrix is no undo step.
-        // Settings the editor keeps in its document (tab stops among them) go over too.
-        lines->setDefaultFont(editor_.font());
-        lines->setDefaultTextOption(editor_.document()->defaultTextOption());
-        lines->setDocumentMargin(editor_.document()->documentMargin());
-        lines->setUndoRedoEnabled(true);
-        // The editor deletes its own first document itself; ours, it leaves to us.
-        const QPointer<QTextDocument> previous = editor_.document();
-        editor_.setDocument(lines.release());
-        if (previous && previous->parent() == &editor_) delete previous;
+        // The editor takes the text over whole: nothing is copied, and the matrix is no undo
+        // step. What the reserve left over goes back (a large block shrinks in place).
+        lines->Squeeze();
+        editor_.adoptText(std::move(*lines));
       } else {
-        QTextCursor end(editor_.document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(lines->toRawText());
+        editor_.appendText(lines->ToString());
       }
     } else if (cleared) {
       editor_.clear();
@@ -89,17 +68,15 @@ void TRichEditLines::Flush() noexcept {
   // The half line break shows as nothing; once the user edits the text, the text is what the
   // editor shows.
   if (strayBreak_)
-    strayBreakWatch_ =
-        QObject::connect(editor_.document(), &QTextDocument::contentsChanged, &editor_, [this] {
-          strayBreak_ = false;
-          QObject::disconnect(strayBreakWatch_);
-        });
+    strayBreakWatch_ = QObject::connect(&editor_, &TMatrixEdit::textChanged, &editor_, [this] {
+      strayBreak_ = false;
+      QObject::disconnect(strayBreakWatch_);
+    });
 }
 
 void TRichEditLines::Show() noexcept {
   if (updating_ > 0) Flush();
-  // The layout of what shows and the paint, both synchronous: the text is on the screen when
-  // this returns.
+  // The paint is synchronous: the text is on the screen when this returns.
   if (editor_.isVisible()) editor_.viewport()->repaint();
 }
 
@@ -111,9 +88,15 @@ void TRichEditLines::Clear() {
     return;
   }
   cleared_ = true;
-  pending_.reset();
-  pendingEnd_ = QTextCursor();
   pendingBytes_ = 0;
+  // The editor's text is gone for good once the update ends; its buffer takes the new lines,
+  // so a run over the same picture touches no fresh memory and never holds two matrices.
+  if (pending_) {
+    pending_->Empty();
+  } else if (!editor_.isEmpty()) {
+    pending_ = std::make_unique<TMatrixText>(editor_.releaseText());
+    pending_->Empty();
+  }
 }
 
 void TRichEditLines::Add(std::string_view text) {
@@ -140,29 +123,28 @@ void TRichEditLines::Add(std::string_view text) {
 }
 
 void TRichEditLines::Append(std::string_view text, bool lineBreak) {
-  if (!pending_) {
-    pending_ = std::make_unique<QTextDocument>(&editor_);
-    pending_->setDocumentLayout(new QPlainTextDocumentLayout(pending_.get()));
-    pending_->setUndoRedoEnabled(false);
-    pendingEnd_ = QTextCursor(pending_.get());
-    // One edit block for the whole run: the layout hears of the change once, at the flush.
-    pendingEnd_.beginEditBlock();
-  }
+  TMatrixText& pending = Pending();
   const auto& table = Cp1252Table();
-  row_.resize(static_cast<qsizetype>(text.size()) + (lineBreak ? 1 : 0));
-  auto* dst = reinterpret_cast<char16_t*>(row_.data());
+  const auto length = static_cast<qsizetype>(text.size()) + (lineBreak ? 1 : 0);
+  char16_t* dst = pending.BeginAppend(length);
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     *dst++ = b < 0x80 ? static_cast<char16_t>(b) : table[b];
   }
   if (lineBreak) *dst = u'\n';
-  pendingEnd_.insertText(row_);
+  pending.EndAppend(length);
   pendingBytes_ += text.size() + (lineBreak ? 2 : 0);
 }
 
+TMatrixText& TRichEditLines::Pending() {
+  if (!pending_) pending_ = std::make_unique<TMatrixText>();
+  if (reserve_ > 0) pending_->Reserve(static_cast<qsizetype>(std::exchange(reserve_, 0)));
+  return *pending_;
+}
+
 std::string TRichEditLines::Text() const {
-  std::string text = cleared_ ? std::string() : Utf16ToCp1252Lines(Utf16(EditorText(editor_)));
-  if (pending_) text += Utf16ToCp1252Lines(Utf16(pending_->toRawText()));
+  std::string text = cleared_ ? std::string() : editor_.text().ToCp1252Lines();
+  if (pending_) text += pending_->ToCp1252Lines();
   if (strayBreak_) text += '\r';
   return text;
 }
@@ -170,11 +152,10 @@ std::string TRichEditLines::Text() const {
 std::size_t TRichEditLines::TextLength() const {
   std::size_t length = pendingBytes_ + (strayBreak_ ? 1 : 0);
   if (!cleared_) {
-    const QTextDocument& document = *editor_.document();
-    // Every block but the last is followed by a line break of two bytes. (A character beyond
+    // Every line but the last is followed by a line break of two bytes. (A character beyond
     // the BMP counts two here and is one byte in the text; the capacity is not that exact.)
-    length += static_cast<std::size_t>(document.characterCount() - 1) +
-              static_cast<std::size_t>(document.blockCount() - 1);
+    const TMatrixText& text = editor_.text();
+    length += static_cast<std::size_t>(text.Length() + text.LineCount() - 1);
   }
   return length;
 }

@@ -3,7 +3,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,6 +16,7 @@
 #include "font_dialog.h"
 #include "image.h"
 #include "main.h"
+#include "matrix_edit.h"
 #include "support/bmp_builder.h"
 
 using karvelin::TDialogs;
@@ -73,7 +73,7 @@ QByteArray ReadAll(const QString& path) {
   return file.readAll();
 }
 
-QColor TextColor(const QPlainTextEdit* edit) {
+QColor TextColor(const karvelin::TMatrixEdit* edit) {
   return edit->palette().color(QPalette::Text);
 }
 

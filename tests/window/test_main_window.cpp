@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -18,8 +17,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -32,6 +29,7 @@
 #include "group_box.h"
 #include "image.h"
 #include "main.h"
+#include "matrix_edit.h"
 #include "picture.h"
 #include "progress_bar.h"
 #include "splitter.h"
@@ -40,6 +38,15 @@
 using namespace karvelin;
 
 namespace {
+
+// No wrapping: the end of the text line stands on the same screen line as its start.
+bool ShowsAsOneLine(TMatrixEdit& edit, qsizetype line) {
+  edit.setCursorPosition(edit.text().LineStart(line));
+  const int top = edit.cursorRect().top();
+  edit.setCursorPosition(edit.text().LineEnd(line));
+  return edit.cursorRect().top() == top &&
+         edit.cursorRect().height() == edit.fontMetrics().lineSpacing();
+}
 
 // Answers every dialog with "cancelled" and records what the window asked for.
 class TFakeDialogs : public TDialogs {
@@ -166,7 +173,7 @@ void TestMainWindow::StartUpState() {
   QCOMPARE(f.lblState->text(), QStringLiteral("Status:"));
   QCOMPARE(f.pbState->Max(), 100);
   QCOMPARE(f.pbState->Position(), 0);
-  QVERIFY(f.txtOut->document()->isEmpty());
+  QVERIFY(f.txtOut->isEmpty());
   // The fonts as the window system matched them: heights in pixels, only the caption bold.
   QCOMPARE(QFontInfo(f.txtOut->font()).pixelSize(), 9);
   QCOMPARE(QFontInfo(f.font()).pixelSize(), 11);
@@ -341,8 +348,8 @@ void TestMainWindow::QtTextsInTheUsersLanguage() {
     QStringList menuTexts;
     for (QWidget* edit : {static_cast<QWidget*>(f.txtOut), static_cast<QWidget*>(f.txtSep)}) {
       std::unique_ptr<QMenu> menu(
-          qobject_cast<QPlainTextEdit*>(edit)
-              ? qobject_cast<QPlainTextEdit*>(edit)->createStandardContextMenu()
+          qobject_cast<TMatrixEdit*>(edit)
+              ? qobject_cast<TMatrixEdit*>(edit)->createStandardContextMenu()
               : qobject_cast<QLineEdit*>(edit)->createStandardContextMenu());
       for (const QAction* action : menu->actions())
         if (!action->isSeparator()) menuTexts << action->text().section(u'\t', 0, 0);
@@ -376,7 +383,7 @@ void TestMainWindow::OutputAreaShowsGreyUnwrapped() {
   const QImage shown = f.txtOut->viewport()->grab().toImage();
   QCOMPARE(QColor(shown.pixel(shown.width() - 3, shown.height() - 3)), QColor(192, 192, 192));
   QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
-  QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
+  QVERIFY(ShowsAsOneLine(*f.txtOut, 0));
 }
 
 // The scroll box does not stretch the picture: its range reaches the picture's far edges.
@@ -565,21 +572,22 @@ void TestMainWindow::ConvertsTheSample() {
   QCOMPARE(f.pbState->Position(), 0);
   QVERIFY(QApplication::overrideCursor() == nullptr);
   // What the user sees is what Text() returns and what a save writes.
-  QCOMPARE(f.txtOut->document()->blockCount(), 146);
+  QCOMPARE(f.txtOut->lineCount(), 146);
   QCOMPARE(f.OutputText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
   // Win RGB: white is 16777215; a second run replaces the first matrix.
+  const QFont fontBefore = f.txtOut->font();
   f.RadioButton1->setChecked(true);
   f.btnConvert->click();
   QVERIFY(Text(f).startsWith(QStringLiteral("16777215\t16777215\t")));
-  QCOMPARE(f.txtOut->document()->blockCount(), 146);
-  // The matrix arrives in a document of its own; it must show as the area's settings say.
-  QCOMPARE(f.txtOut->document()->defaultFont(), f.txtOut->font());
+  QCOMPARE(f.txtOut->lineCount(), 146);
+  // The matrix arrives in a text of its own; it must show as the area's settings say.
+  QCOMPARE(f.txtOut->font(), fontBefore);
   QCOMPARE(f.txtOut->tabStopDistance(), 48.0);
   f.show();
   QVERIFY(QTest::qWaitForWindowExposed(&f));
   QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
-  QCOMPARE(f.txtOut->document()->firstBlock().layout()->lineCount(), 1);
+  QVERIFY(ShowsAsOneLine(*f.txtOut, 0));
 }
 
 // The output area paints the new matrix while the run is still under way: busy cursor, matrix
@@ -590,7 +598,7 @@ class TPaintWatch : public QObject {
     form.txtOut->viewport()->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_ && form_.txtOut->document()->blockCount() == 146) {
+    if (event->type() == QEvent::Paint && !seen_ && form_.txtOut->lineCount() == 146) {
       seen_ = true;
       BusyWhenShown = QApplication::overrideCursor() != nullptr;
       StatusWhenShown = form_.lblState->text();

@@ -1,10 +1,10 @@
 // The window's output lines: what reaches the editor, the bytes of its text, and the capacity
 // rule at its boundaries, the same table the core's lines pass.
 
-#include <QPlainTextEdit>
 #include <QtTest>
 
 #include "errors.h"
+#include "matrix_edit.h"
 #include "rich_edit_lines.h"
 #include "support/line_capacity_cases.h"
 
@@ -19,10 +19,11 @@ class TestRichEditLines : public QObject {
   void CapacityBoundaries_data();
   void CapacityBoundaries();
   void HalfLineBreakGoesWithAnEdit();
+  void ARunReplacesTheEditedText();
 };
 
 void TestRichEditLines::KeepsEveryCharacter() {
-  QPlainTextEdit editor;
+  TMatrixEdit editor;
   TRichEditLines lines(editor);
   lines.BeginUpdate();
   lines.Clear();
@@ -30,7 +31,7 @@ void TestRichEditLines::KeepsEveryCharacter() {
       "a\xA0"
       "b\x80\t");  // no-break space and euro sign
   lines.Add("");
-  QCOMPARE(editor.document()->isEmpty(), true);  // nothing reaches the editor during a run
+  QCOMPARE(editor.isEmpty(), true);  // nothing reaches the editor during a run
   lines.EndUpdate();
   QCOMPARE(QByteArray::fromStdString(lines.Text()), QByteArray("a\xA0"
                                                                "b\x80\t\r\n\r\n"));
@@ -41,7 +42,7 @@ void TestRichEditLines::KeepsEveryCharacter() {
 }
 
 void TestRichEditLines::Capacity() {
-  QPlainTextEdit editor;
+  TMatrixEdit editor;
   TRichEditLines lines(editor, 10);
   lines.BeginUpdate();
   lines.Clear();
@@ -74,7 +75,7 @@ void TestRichEditLines::CapacityBoundaries() {
   QFETCH(int, index);
   QFETCH(bool, inRun);
   const test::TLineCapacityCase& c = test::kLineCapacityCases[index];
-  QPlainTextEdit editor;
+  TMatrixEdit editor;
   TRichEditLines lines(editor, c.Capacity);
   if (inRun) lines.BeginUpdate();
   lines.Clear();
@@ -93,16 +94,47 @@ void TestRichEditLines::CapacityBoundaries() {
 }
 
 void TestRichEditLines::HalfLineBreakGoesWithAnEdit() {
-  QPlainTextEdit editor;
+  TMatrixEdit editor;
   TRichEditLines lines(editor, 5);
   QVERIFY_THROWS_EXCEPTION(EOutOfResources, lines.Add("abcd"));
   QCOMPARE(lines.Text(), std::string("abcd\r"));
   QCOMPARE(TRichEditLines::EditorText(editor), QStringLiteral("abcd"));
   // The CR shows as nothing; once the user edits the text, the text is what the editor shows.
-  editor.moveCursor(QTextCursor::End);
+  editor.setCursorPosition(editor.text().Length());
   editor.insertPlainText(QStringLiteral("e"));
   QCOMPARE(lines.Text(), std::string("abcde"));
   QCOMPARE(lines.TextLength(), std::size_t{5});
+}
+
+// A run writes its lines where the previous text was: what the user typed and its undo history
+// are gone, during the run nothing of it counts, and a run that ends after the Clear leaves an
+// empty area.
+void TestRichEditLines::ARunReplacesTheEditedText() {
+  TMatrixEdit editor;
+  TRichEditLines lines(editor);
+  lines.Add("12\t34\t");
+  editor.setCursorPosition(2);
+  editor.insertPlainText(QStringLiteral("typed"));
+  QVERIFY(editor.isUndoAvailable());
+
+  lines.BeginUpdate();
+  lines.Reserve(100);
+  lines.Clear();
+  QCOMPARE(lines.Text(), std::string());
+  QCOMPARE(lines.TextLength(), std::size_t{0});
+  lines.Add("5\t");
+  lines.Add("6\t");
+  QCOMPARE(lines.Text(), std::string("5\t\r\n6\t\r\n"));
+  lines.EndUpdate();
+  QCOMPARE(TRichEditLines::EditorText(editor), QStringLiteral("5\t\n6\t\n"));
+  QCOMPARE(editor.lineCount(), 3);
+  QVERIFY(!editor.isUndoAvailable());
+
+  lines.BeginUpdate();
+  lines.Clear();
+  lines.EndUpdate();
+  QVERIFY(editor.isEmpty());
+  QCOMPARE(lines.Text(), std::string());
 }
 
 QTEST_MAIN(TestRichEditLines)
