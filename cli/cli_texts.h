@@ -46,6 +46,20 @@ inline constexpr TText kTxtOutputIsInput{"Die Ausgabe „%s“ ist das Eingabebi
                                          "the output \"%s\" is the input picture \"%s\""};
 inline constexpr TText kTxtStdinTwice{"Die Standardeingabe kann nur einmal gelesen werden",
                                       "standard input can be read only once"};
+inline constexpr TText kTxtBadLineEnd{"Unbekanntes Zeilenende „%s“ (erlaubt: crlf, lf)",
+                                      "unknown line end \"%s\" (allowed: crlf, lf)"};
+inline constexpr TText kTxtBadEncoding{
+    "Unbekannte Zeichenkodierung „%s“ (erlaubt: windows-1252, utf-8)",
+    "unknown character encoding \"%s\" (allowed: windows-1252, utf-8)"};
+inline constexpr TText kTxtBadChannel{"Unbekannter Kanal „%s“ (erlaubt: red, green, blue, gray)",
+                                      "unknown channel \"%s\" (allowed: red, green, blue, gray)"};
+inline constexpr TText kTxtChannelExclusive{"--channel und --channels schließen einander aus",
+                                            "--channel and --channels exclude each other"};
+inline constexpr TText kTxtChannelForm{
+    "Kanäle werden normiert geschrieben; --form passt nicht dazu",
+    "channels are written normalized; --form does not go with them"};
+inline constexpr TText kTxtChannelsNeedDir{"--channels braucht --output-dir",
+                                           "--channels needs --output-dir"};
 inline constexpr TText kTxtTryHelp{"Hilfe: karvelin-matrix --help",
                                    "Try 'karvelin-matrix --help' for more information."};
 
@@ -104,10 +118,10 @@ inline constexpr TCoreText kCoreTexts[] = {
 // Laid out for help2man: a usage line, a description, "Options:", further sections.
 inline constexpr TText kTxtHelp{
     "Aufruf: karvelin-matrix [OPTION]... BILD...\n"
-    "Wandelt Bilder (BMP, PNG, JPEG, Netpbm) in eine Textmatrix aus Zahlen um, Byte für\n"
-    "Byte wie die mit „Textdatei speichern“ gesicherte Datei des Fensters: eine Zeile je\n"
-    "Pixelzeile, jeder Wert gefolgt vom Trennzeichen, jede Zeile mit CR LF beendet,\n"
-    "Zeichensatz Windows-1252.\n"
+    "Wandelt Bilder (BMP, PNG, JPEG, Netpbm) in eine Textmatrix aus Zahlen um, in der\n"
+    "Vorgabe Byte für Byte wie die mit „Textdatei speichern“ gesicherte Datei des Fensters:\n"
+    "eine Zeile je Pixelzeile, jeder Wert gefolgt vom Trennzeichen, jede Zeile mit CR LF\n"
+    "beendet, Zeichensatz Windows-1252.\n"
     "Ein BILD „-“ liest die Standardeingabe; ihre Art ergibt sich aus den ersten Bytes.\n"
     "\n"
     "Optionen:\n"
@@ -120,6 +134,15 @@ inline constexpr TText kTxtHelp{
     "                             (Vorgabe: ein Tabulator)\n"
     "      --decimal-separator=Z  Dezimaltrennzeichen der Brüche\n"
     "                             (Vorgabe: aus den Ländereinstellungen)\n"
+    "      --channel=KANAL        nur ein Kanal: red, green, blue oder gray (die\n"
+    "                             Graustufe von --gray), seine Stufe 0 bis 255 normiert\n"
+    "                             auf 0 bis --range, gerundet oder mit --fraction\n"
+    "      --channels             mit --output-dir: NAME.red.txt, NAME.green.txt und\n"
+    "                             NAME.blue.txt in einem Durchgang\n"
+    "      --no-trailing-separator  kein Trennzeichen nach dem letzten Wert einer Zeile\n"
+    "      --line-end=ENDE        Zeilenende crlf (Vorgabe) oder lf\n"
+    "      --encoding=KODIERUNG   Zeichensatz windows-1252 (Vorgabe) oder utf-8\n"
+    "                             (ohne Byte-Order-Mark)\n"
     "  -o, --output=DATEI         ein Bild: in DATEI schreiben statt auf die\n"
     "                             Standardausgabe; „-“ ist die Standardausgabe\n"
     "      --output-dir=VERZ      mehrere Bilder: je VERZ/NAME.txt, NAME der Dateiname\n"
@@ -156,16 +179,22 @@ inline constexpr TText kTxtHelp{
     "  abgewiesen, bevor Speicher für sie belegt wird. Ohne libpng und libjpeg gebaut\n"
     "  (etwa für Windows) liest karvelin-matrix nur BMP.\n"
     "\n"
+    "Für numpy, Excel und awk:\n"
+    "  karvelin-matrix --form=winrgb --no-trailing-separator --line-end=lf bild.bmp > m.txt\n"
+    "  python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
+    "  Die Hexadezimalform braucht dort comments=None, denn numpy liest „#“ als Kommentar.\n"
+    "  karvelin-bitmap macht aus einer solchen Matrix wieder ein Bild.\n"
+    "\n"
     "Exit-Status:\n"
     "  0  alle Bilder umgewandelt\n"
     "  1  mindestens ein Bild fehlgeschlagen\n"
     "  2  falscher Aufruf\n"
     "Eine geschlossene Pipe beendet das Programm ohne Meldung durch das Signal SIGPIPE.\n",
     "Usage: karvelin-matrix [OPTION]... PICTURE...\n"
-    "Converts pictures (BMP, PNG, JPEG, Netpbm) into a text matrix of numbers, byte for\n"
-    "byte the file that the window's \"Textdatei speichern\" saves: one line per pixel\n"
-    "row, every value followed by the separator, every line ended by CR LF, character set\n"
-    "Windows-1252.\n"
+    "Converts pictures (BMP, PNG, JPEG, Netpbm) into a text matrix of numbers, by default\n"
+    "byte for byte the file that the window's \"Textdatei speichern\" saves: one line per\n"
+    "pixel row, every value followed by the separator, every line ended by CR LF, character\n"
+    "set Windows-1252.\n"
     "A PICTURE \"-\" reads standard input; its kind is taken from its first bytes.\n"
     "\n"
     "Options:\n"
@@ -178,6 +207,15 @@ inline constexpr TText kTxtHelp{
     "                             (default: one tab)\n"
     "      --decimal-separator=C  decimal separator of fractions\n"
     "                             (default: from the regional settings)\n"
+    "      --channel=CHANNEL      one channel only: red, green, blue or gray (the grey\n"
+    "                             level of --gray), its level 0 to 255 normalized onto\n"
+    "                             0 to --range, rounded or with --fraction\n"
+    "      --channels             with --output-dir: NAME.red.txt, NAME.green.txt and\n"
+    "                             NAME.blue.txt in one pass\n"
+    "      --no-trailing-separator  no separator after the last value of a line\n"
+    "      --line-end=END         line end crlf (the default) or lf\n"
+    "      --encoding=ENCODING    character set windows-1252 (the default) or utf-8\n"
+    "                             (without a byte-order mark)\n"
     "  -o, --output=FILE          one picture: write FILE instead of standard output;\n"
     "                             \"-\" is standard output\n"
     "      --output-dir=DIR       several pictures: DIR/NAME.txt each, NAME the picture's\n"
@@ -211,6 +249,12 @@ inline constexpr TText kTxtHelp{
     "  the high byte of 16-bit PNG samples and clips 16-bit grey at 255. Pictures larger\n"
     "  than 2^28 pixels or 1 GiB are refused before memory is taken for them. Built\n"
     "  without libpng and libjpeg (as for Windows), karvelin-matrix reads BMP only.\n"
+    "\n"
+    "For numpy, Excel and awk:\n"
+    "  karvelin-matrix --form=winrgb --no-trailing-separator --line-end=lf pic.bmp > m.txt\n"
+    "  python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
+    "  The hexadecimal form needs comments=None there, as numpy reads \"#\" as a comment.\n"
+    "  karvelin-bitmap turns such a matrix back into a picture.\n"
     "\n"
     "Exit status:\n"
     "  0  every picture converted\n"

@@ -4,6 +4,7 @@
 // is named as such. One unit per platform: file_head_posix.cpp, file_head_windows.cpp.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -13,5 +14,11 @@ namespace karvelin {
 // span's size, and says how many in `length`; nothing from a pipe or device, which could block.
 // Returns 0, or the error number of the failure (EISDIR for a folder).
 int ReadFileHead(const std::string& name, std::span<char> head, std::size_t& length);
+
+// Opens the file `name` (UTF-8) for reading as a descriptor of bytes, to be closed with
+// CloseFile; `size` is its size when it is a regular file, 0 otherwise. Returns 0, or the error
+// number of the failure (EISDIR for a folder).
+int OpenFileForReading(const std::string& name, int& fd, std::uint64_t& size);
+void CloseFile(int fd) noexcept;
 
 }  // namespace karvelin

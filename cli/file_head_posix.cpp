@@ -31,4 +31,28 @@ int ReadFileHead(const std::string& name, std::span<char> head, std::size_t& len
   return code;
 }
 
+int OpenFileForReading(const std::string& name, int& fd, std::uint64_t& size) {
+  size = 0;
+  fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat status {};
+  int code = 0;
+  if (::fstat(fd, &status) != 0) {
+    code = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    code = EISDIR;
+  } else if (S_ISREG(status.st_mode)) {
+    size = static_cast<std::uint64_t>(status.st_size);
+  }
+  if (code != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return code;
+}
+
+void CloseFile(int fd) noexcept {
+  ::close(fd);
+}
+
 }  // namespace karvelin

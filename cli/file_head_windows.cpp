@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -44,6 +47,30 @@ int ReadFileHead(const std::string& name, std::span<char> head, std::size_t& len
   }
   CloseHandle(file);
   return code;
+}
+
+int OpenFileForReading(const std::string& name, int& fd, std::uint64_t& size) {
+  size = 0;
+  fd = ::_wopen(NativePath(name).c_str(), _O_RDONLY | _O_BINARY);
+  if (fd < 0) return errno;
+  struct _stat64 status {};
+  int code = 0;
+  if (::_fstat64(fd, &status) != 0) {
+    code = errno;
+  } else if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
+    code = EISDIR;
+  } else if ((status.st_mode & _S_IFMT) == _S_IFREG) {
+    size = static_cast<std::uint64_t>(status.st_size);
+  }
+  if (code != 0) {
+    ::_close(fd);
+    fd = -1;
+  }
+  return code;
+}
+
+void CloseFile(int fd) noexcept {
+  ::_close(fd);
 }
 
 }  // namespace karvelin

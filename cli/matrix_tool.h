@@ -3,10 +3,12 @@
 // karvelin-matrix: converts BMP pictures into the text matrix that the window saves, streamed to
 // standard output or to files. The logic lives here so that tests can drive it without a process.
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "conversion_run.h"
+#include "matrix_shape.h"
 #include "output.h"
 #include "progress.h"
 
@@ -19,9 +21,15 @@ inline constexpr int kExitBrokenPipe = 128 + 13;
 // Writes the matrix of the raster: the same bytes as the window's conversion run followed by
 // its save, but row by row in pieces of at most the writer's buffer, so that no row is ever
 // held whole. An optional grey pass first. Throws what the raster throws, and the writer's
-// errors; flushes the writer at the end.
+// errors; flushes the writer at the end. The shape's defaults give the window's bytes.
 void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWriter& writer,
-                 TProgressDisplay& progress);
+                 TProgressDisplay& progress, const TMatrixShape& shape = {});
+
+// Writes the matrices of the red, green and blue channels, in this order to the three writers,
+// in one pass over the raster (the shape's channel is not used).
+void WriteChannelMatrices(TPictureRaster& raster, const TConvertOptions& options,
+                          std::span<TFdWriter* const, 3> writers, TProgressDisplay& progress,
+                          const TMatrixShape& shape);
 
 // Converts the raster into the file `target` (see TOutputTarget): an existing file is replaced
 // only once the matrix is complete.

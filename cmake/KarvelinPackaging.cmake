@@ -39,6 +39,7 @@ turned into grey levels first.
 The package holds the window (German texts), which shows the picture and
 the editable matrix and saves it as a text file, and the command-line tool
 karvelin-matrix, which writes the same matrix for scripts and large
-pictures.")
+pictures, one colour channel at a time if wanted, and karvelin-bitmap, which
+turns a matrix back into a picture.")
 
 include(CPack)

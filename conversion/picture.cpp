@@ -1,25 +1,17 @@
 #include "picture.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <new>
 #include <string_view>
-#include <system_error>
-#include <typeinfo>
 
 #include "bitmap.h"
 #include "bmp_reader.h"
 #include "byte_reader.h"
 #include "errors.h"
+#include "file_bytes.h"
 #include "native_path.h"
 
 namespace karvelin {
 namespace {
-
-// The largest file worth reading: a raster at the byte limit, plus room for headers, a colour
-// table and a gap. Anything larger cannot load, so it is refused before being read.
-constexpr std::uint64_t kMaxPictureFileBytes = kMaxBitmapBytes + (std::uint64_t{1} << 20);
 
 enum class TKind { None, Bitmap, Icon, Metafile };
 
@@ -54,32 +46,6 @@ std::unique_ptr<TGraphic> ReadGraphic(TKind kind, std::span<const std::uint8_t> 
       break;
   }
   return nullptr;
-}
-
-// Reads the whole file. Linux offers no exclusive open, so another program may write to the file
-// while it is read; the size is taken once and a file that shrinks meanwhile is a short read.
-TByteBuffer ReadWholeFile(const std::filesystem::path& path, const std::string& fileName) {
-  std::error_code error;
-  // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
-  if (!std::filesystem::is_regular_file(path, error))
-    throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
-  if (static_cast<std::uint64_t>(size) > kMaxPictureFileBytes)
-    throw EOutOfMemory(FormatMessage(kMsgFileTooLarge, fileName));
-  in.seekg(0, std::ios::beg);
-  TByteBuffer bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(kMsgOutOfMemory);
-  }
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) throw EReadError(kMsgStreamRead);
-  return bytes;
 }
 
 }  // namespace

@@ -1,18 +1,11 @@
 #include "picture_formats.h"
 
-#include <filesystem>
-#include <fstream>
-#include <new>
-
-#include "byte_buffer.h"
 #include "errors.h"
+#include "file_bytes.h"
 #include "native_path.h"
 
 namespace karvelin {
 namespace {
-
-// As for BMP files: no file larger than a raster at the byte limit plus some room is read.
-constexpr std::uint64_t kMaxPictureFileBytes = kMaxBitmapBytes + (std::uint64_t{1} << 20);
 
 bool StartsWith(std::string_view head, std::string_view magic) noexcept {
   return head.substr(0, magic.size()) == magic;
@@ -56,27 +49,7 @@ TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> dat
 }
 
 TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName) {
-  const std::filesystem::path path = NativePath(fileName);
-  std::error_code error;
-  // Only a regular file: a pipe or a device could block for ever or never end.
-  if (!std::filesystem::is_regular_file(path, error))
-    throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
-  if (static_cast<std::uint64_t>(size) > kMaxPictureFileBytes)
-    throw EOutOfMemory(FormatMessage(kMsgFileTooLarge, fileName));
-  in.seekg(0, std::ios::beg);
-  TByteBuffer bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(kMsgOutOfMemory);
-  }
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) throw EReadError(kMsgStreamRead);
+  const TByteBuffer bytes = ReadWholeFile(NativePath(fileName), fileName);
   return ReadPictureData(format, bytes);
 }
 

@@ -18,6 +18,8 @@ packages=(
   python3 python3-numpy python3-pil imagemagick
   # window tests under a virtual X server with a window manager
   xvfb xauth xdotool x11-utils openbox
+  # the test that numpy and Python's csv read the command-line tool's matrices
+  python3 python3-numpy
   # manual pages, desktop entry and metainfo checks
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian

@@ -25,8 +25,9 @@ deb=$(ls "$dir"/karvelin_*.deb)
 echo "== $deb"
 dpkg-deb --field "$deb" Package Version Depends
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$dir/contents.txt"
-for path in usr/bin/karvelin usr/bin/karvelin-matrix usr/share/man/man1/karvelin.1.gz \
-  usr/share/man/man1/karvelin-matrix.1.gz usr/share/applications/org.karvelin.Karvelin.desktop \
+for path in usr/bin/karvelin usr/bin/karvelin-matrix usr/bin/karvelin-bitmap \
+  usr/share/man/man1/karvelin.1.gz usr/share/man/man1/karvelin-matrix.1.gz \
+  usr/share/man/man1/karvelin-bitmap.1.gz usr/share/applications/org.karvelin.Karvelin.desktop \
   usr/share/metainfo/org.karvelin.Karvelin.metainfo.xml \
   usr/share/icons/hicolor/16x16/apps/org.karvelin.Karvelin.png \
   usr/share/icons/hicolor/scalable/apps/org.karvelin.Karvelin.svg \
@@ -69,7 +70,7 @@ case "$shown" in
   "karvelin-matrix $version" | "karvelin-matrix $version "*) ;;
   *) echo "package-test: --version does not name version $version" >&2; exit 1 ;;
 esac
-man -w karvelin-matrix karvelin >/dev/null
+man -w karvelin-matrix karvelin-bitmap karvelin >/dev/null
 
 # A 2 x 1 picture, 24 bits per pixel: blue then white.
 scratch=$(mktemp -d)
@@ -78,6 +79,9 @@ printf 'BM\x3e\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0
   >"$scratch/two.bmp"
 /usr/bin/karvelin-matrix --form winrgb "$scratch/two.bmp" >"$scratch/two.txt"
 printf '16711680\t16777215\t\r\n' | cmp - "$scratch/two.txt"
+# And back: the same 24-bit file, byte for byte.
+/usr/bin/karvelin-bitmap -o "$scratch/back.bmp" "$scratch/two.txt"
+cmp "$scratch/two.bmp" "$scratch/back.bmp"
 
 echo "== starting the installed window under xvfb-run"
 # It must still be running after a few seconds: a missing library or platform plugin ends it.

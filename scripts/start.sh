@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target karvelin karvelin-matrix
+cmake --build build --target karvelin karvelin-matrix karvelin-bitmap
 exec build/window/karvelin "$@"

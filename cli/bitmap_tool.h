@@ -1,0 +1,22 @@
+#pragma once
+
+// karvelin-bitmap: the way back from a text matrix to a 24-bit BMP picture. The logic lives here
+// so that tests can drive it without a process.
+
+#include <string>
+#include <vector>
+
+#include "fd_writer.h"
+#include "matrix_reader.h"
+
+namespace karvelin {
+
+// Writes the rows as a 24-bit BMP file (BITMAPINFOHEADER, bottom row first); flushes the writer.
+void WriteBmp24(const TPixelRows& rows, TFdWriter& writer);
+
+// The whole tool: returns the exit status (0 written, 1 a faulty matrix or a failed read or
+// write, 2 usage, kExitBrokenPipe). Reads "-" from `inFd`, writes to `outFd` without -o,
+// messages to `errFd`.
+int RunBitmapTool(const std::vector<std::string>& args, int inFd, int outFd, int errFd);
+
+}  // namespace karvelin

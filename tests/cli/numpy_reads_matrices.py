@@ -1,0 +1,99 @@
+"""numpy.loadtxt and Python's csv read what karvelin-matrix writes with the shaping options.
+
+usage: numpy_reads_matrices.py KARVELIN_MATRIX KARVELIN_BITMAP
+
+A random picture is made by karvelin-bitmap from a Win RGB matrix that numpy writes; every form
+and channel that karvelin-matrix writes from it is then read back by numpy.loadtxt and csv.reader
+and compared with the values computed here in exact integers.
+"""
+
+import csv
+import io
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy
+
+MATRIX, BITMAP = sys.argv[1], sys.argv[2]
+WIDTH, HEIGHT = 37, 11
+ENV = dict(os.environ, LC_ALL="C")
+
+
+def run(*args):
+    return subprocess.run(args, check=True, capture_output=True, env=ENV).stdout
+
+
+def nearest(numerator, denominator):
+    """The integer nearest to numerator / denominator (no ties arise for these values)."""
+    return (2 * numerator + denominator) // (2 * denominator)
+
+
+def main():
+    rng = numpy.random.default_rng(20261216)
+    colors = rng.integers(0, 1 << 24, size=(HEIGHT, WIDTH), dtype=numpy.int64)
+    red, green, blue = colors & 0xFF, (colors >> 8) & 0xFF, (colors >> 16) & 0xFF
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "colors.txt")
+        picture = os.path.join(folder, "picture.bmp")
+        numpy.savetxt(source, colors, fmt="%d", delimiter="\t")
+        run(BITMAP, "-o", picture, source)
+
+        range_ = 1000
+        exact_normalized = nearest(colors * range_, 16777215)
+        hex_texts = numpy.vectorize(lambda r, g, b: "#%02X%02X%02X" % (r, g, b))(red, green, blue)
+        forms = [
+            (["--form", "winrgb"], colors, int),
+            (["--range", str(range_)], exact_normalized, int),
+            (["--range", str(range_), "--fraction", "--decimal-separator", "."],
+             colors * range_ / 16777215, float),
+            (["--channel", "green"], green, int),
+            (["--channel", "blue", "--range", "1", "--fraction", "--decimal-separator", "."],
+             blue / 255, float),
+            (["--form", "hex"], hex_texts, str),
+        ]
+        shapes = [
+            ("\t", ["--line-end", "lf"]),
+            (";", ["--line-end", "crlf", "--encoding", "utf-8"]),
+            (",", ["--line-end", "lf", "--encoding", "windows-1252"]),
+            (" ", []),
+        ]
+        for form, expected, kind in forms:
+            for delimiter, shape in shapes:
+                args = form + shape + ["--no-trailing-separator", "--separator", delimiter]
+                if delimiter == "," and "--fraction" in form:
+                    continue  # the decimal separator would be the separator
+                text = run(MATRIX, *args, picture).decode("utf-8")
+                name = " ".join(args)
+                dtype = str if kind is str else float
+                # "#" begins a comment for numpy unless told otherwise.
+                loaded = numpy.loadtxt(io.StringIO(text), delimiter=delimiter, dtype=dtype,
+                                       ndmin=2, comments=None)
+                if loaded.shape != (HEIGHT, WIDTH):
+                    failures.append(f"{name}: numpy shape {loaded.shape}")
+                elif kind is float:
+                    if not numpy.allclose(loaded, expected, rtol=1e-13, atol=1e-13):
+                        failures.append(f"{name}: numpy values differ")
+                elif not (loaded == expected).all():
+                    failures.append(f"{name}: numpy values differ")
+                rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=delimiter))
+                if len(rows) != HEIGHT or any(len(row) != WIDTH for row in rows):
+                    failures.append(f"{name}: csv rows of {sorted({len(r) for r in rows})}")
+                elif kind is not float and [[kind(v) for v in row] for row in rows] != \
+                        expected.tolist():
+                    failures.append(f"{name}: csv values differ")
+
+        # The way back reads what numpy writes: the picture's pixels are the colours.
+        back = run(MATRIX, "--form", "winrgb", "--separator", " ", "--no-trailing-separator",
+                   picture).decode("ascii")
+        if not (numpy.loadtxt(io.StringIO(back), dtype=numpy.int64) == colors).all():
+            failures.append("karvelin-bitmap did not keep numpy's colours")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
