@@ -1,9 +1,11 @@
 // Loading a picture and saving the matrix through the window, with the dialogs answered by a
 // fake: what each path changes, what it leaves alone, and the bytes that reach the file.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,11 +14,13 @@
 #include <deque>
 #include <functional>
 
+#include "conversion_run.h"
 #include "dialogs.h"
 #include "font_dialog.h"
 #include "image.h"
 #include "main.h"
 #include "matrix_edit.h"
+#include "picture.h"
 #include "support/bmp_builder.h"
 
 using karvelin::TDialogs;
@@ -72,6 +76,21 @@ QByteArray ReadAll(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
   return file.readAll();
 }
+
+// The core's own run into plain lines, without a window: what karvelin-matrix writes.
+class TPlainView : public karvelin::TConversionView {
+ public:
+  void SetStatus(std::string_view) override {}
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+  void RepaintProgress() override {}
+  void SetBusyCursor(bool) override {}
+  void SetSaveEnabled(bool) override {}
+  karvelin::TOutputLines& Lines() override { return lines_; }
+
+ private:
+  karvelin::TTextLines lines_;
+};
 
 QColor TextColor(const karvelin::TMatrixEdit* edit) {
   return edit->palette().color(QPalette::Text);
@@ -209,6 +228,61 @@ class TestLoadSave : public QObject {
     form.btnSave->click();
     QCOMPARE(dialogs.SaveOffered, (QStringList{QString(), path}));
     QCOMPARE(ReadAll(path), bytes);
+  }
+
+  // An unedited run saves exactly the bytes of the core's run over the same file, in every form.
+  void SavedRunEqualsTheCoresRun_data() {
+    QTest::addColumn<int>("form");  // 1 Win RGB, 2 hex, 3 normalized
+    QTest::addColumn<bool>("round");
+    QTest::addColumn<bool>("gray");
+    QTest::newRow("Win RGB") << 1 << true << false;
+    QTest::newRow("hex, grey first") << 2 << true << true;
+    QTest::newRow("normalized, rounded") << 3 << true << false;
+    QTest::newRow("normalized, fractions") << 3 << false << false;
+  }
+
+  void SavedRunEqualsTheCoresRun() {
+    QFETCH(int, form);
+    QFETCH(bool, round);
+    QFETCH(bool, gray);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("colours.bmp"));
+    const QString saved = folder.filePath(QStringLiteral("matrix.txt"));
+    karvelin::test::TBmpLayout layout;
+    layout.Width = 61, layout.Height = 23;
+    std::uint32_t random = 7;
+    for (int i = 0; i < layout.Width * layout.Height; ++i)
+      layout.Pixels.push_back((random = random * 1664525u + 1013904223u) >> 8);
+    WriteFile(picture, karvelin::test::BuildBmp(layout));
+
+    TFakeDialogs dialogs;
+    TfrmMain window(dialogs);
+    dialogs.OpenAnswers = {picture};
+    window.btnLoadClick();
+    (form == 1   ? window.RadioButton1
+     : form == 2 ? window.RadioButton2
+                 : window.RadioButton3)
+        ->setChecked(true);
+    window.chkRound->setChecked(round);
+    window.chkGray->setChecked(gray);
+    window.btnConvert->click();
+    dialogs.SaveAnswers = {saved};
+    window.btnSave->click();
+    QCOMPARE(dialogs.Errors, QStringList());
+
+    karvelin::TPicture core;
+    core.LoadFromFile(picture.toStdString());
+    karvelin::TPicturePixels raster(core);
+    karvelin::TConvertOptions options;
+    options.Form = form == 1   ? karvelin::pfWinRGB
+                   : form == 2 ? karvelin::pfHtmlHex
+                               : karvelin::pfNormalized;
+    options.RoundValues = round;
+    options.GrayFirst = gray;
+    TPlainView view;
+    karvelin::RunConversion(raster, options, view);
+    const std::string expected = view.Lines().Text();
+    QCOMPARE(ReadAll(saved), QByteArray(expected.data(), static_cast<qsizetype>(expected.size())));
   }
 
   void FailedSaveBeepsOnly() {
