@@ -1,45 +1,8 @@
-// karvelin-bitmap's entry on Windows, as karvelin-matrix's: the arguments come as UTF-16 (wmain,
-// linked with -municode) and go on as UTF-8, so that "€§" and a file name with "ж" arrive whole
-// whatever the ANSI code page; standard input and output carry bytes, not text with CR LF
-// translation.
-
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include <new>
-#include <string>
-#include <vector>
+// The process's entry: everything around the tool's logic is in tool_entry_windows.cpp.
 
 #include "bitmap_tool.h"
-#include "matrix_tool.h"
-#include "output.h"
-
-namespace {
-
-std::string ToUtf8(const wchar_t* wide) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-  utf8.pop_back();  // the terminator
-  return utf8;
-}
-
-}  // namespace
+#include "tool_entry.h"
 
 int wmain(int argc, wchar_t** argv) {
-  for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
-  // There is no SIGPIPE: a write to a pipe whose reader has gone fails with EPIPE, and the tool
-  // stops quietly with the status a filter killed by the signal reports elsewhere.
-  karvelin::InstallTemporaryFileCleanup();
-  try {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
-    return karvelin::RunBitmapTool(args, 0, 1, 2);
-  } catch (const std::bad_alloc&) {
-    static constexpr char kMessage[] = "karvelin-bitmap: out of memory\n";
-    (void)::_write(2, kMessage, sizeof kMessage - 1);
-    return 2;
-  }
+  return karvelin::RunToolProcess("karvelin-bitmap", karvelin::RunBitmapTool, argc, argv);
 }

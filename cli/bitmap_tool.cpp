@@ -16,6 +16,7 @@
 #include "number_text.h"
 #include "output.h"
 #include "pixel_form.h"
+#include "tool_entry.h"
 
 namespace karvelin {
 namespace {
@@ -265,23 +266,11 @@ void WriteBmp24(const TPixelRows& rows, TFdWriter& writer) {
 }
 
 int RunBitmapTool(const std::vector<std::string>& args, int inFd, int outFd, int errFd) {
-  try {
+  return ReportFailures(kProgramName, errFd, [&] {
     InitLocale();
     TTool tool(inFd, outFd, errFd);
     return tool.Run(args);
-  } catch (const std::bad_alloc&) {
-    WriteMessage(errFd, kProgramName);
-    WriteMessage(errFd, ": ");
-    WriteMessage(errFd, GermanMessages() ? kMsgOutOfMemory : "out of memory");
-    WriteMessage(errFd, "\n");
-    return 1;
-  } catch (const std::exception& error) {
-    WriteMessage(errFd, kProgramName);
-    WriteMessage(errFd, ": ");
-    WriteMessage(errFd, error.what());
-    WriteMessage(errFd, "\n");
-    return 1;
-  }
+  });
 }
 
 }  // namespace karvelin

@@ -17,6 +17,7 @@
 #include "picture.h"
 #include "picture_input.h"
 #include "pixel_form.h"
+#include "tool_entry.h"
 
 namespace karvelin {
 namespace {
@@ -32,10 +33,6 @@ constexpr int kProgressStride = 1 << 16;
 // Messages in the terminal's encoding.
 void Say(int fd, std::string_view utf8) {
   WriteMessage(fd, ToLocaleEncoding(utf8));
-}
-
-void WriteStatic(int fd, const char* text) noexcept {
-  WriteMessage(fd, text);
 }
 
 class TTool {
@@ -347,24 +344,11 @@ void WriteMatrixFile(TPictureRaster& raster, const TConvertOptions& options,
 }
 
 int RunMatrixTool(const std::vector<std::string>& args, int inFd, int outFd, int errFd) {
-  try {
+  return ReportFailures(kProgramName, errFd, [&] {
     InitLocale();
     TTool tool(inFd, outFd, errFd);
     return tool.Run(args);
-  } catch (const std::bad_alloc&) {
-    // Nothing may be allocated here: the texts are constants.
-    WriteStatic(errFd, kProgramName);
-    WriteStatic(errFd, ": ");
-    WriteStatic(errFd, GermanMessages() ? kMsgOutOfMemory : "out of memory");
-    WriteStatic(errFd, "\n");
-    return 1;
-  } catch (const std::exception& error) {
-    WriteStatic(errFd, kProgramName);
-    WriteStatic(errFd, ": ");
-    WriteStatic(errFd, error.what());
-    WriteStatic(errFd, "\n");
-    return 1;
-  }
+  });
 }
 
 }  // namespace karvelin
