@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "bitmap_texts.h"
 #include "cp1252.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr std::size_t kMaxSeparatorLength = 10;
 constexpr int kMaxRange = 32767;
 
+// karvelin-matrix's options.
 enum class TOptionId {
   Form,
   Range,
@@ -39,7 +41,7 @@ constexpr int Id(TOptionId id) noexcept {
   return static_cast<int>(id);
 }
 
-constexpr TOptionInfo kOptions[] = {
+constexpr TOptionInfo kMatrixOptions[] = {
     {"form", 0, true, Id(TOptionId::Form)},
     {"range", 0, true, Id(TOptionId::Range)},
     {"fraction", 0, false, Id(TOptionId::Fraction)},
@@ -56,6 +58,35 @@ constexpr TOptionInfo kOptions[] = {
     {"encoding", 0, true, Id(TOptionId::Encoding)},
     {"channel", 0, true, Id(TOptionId::Channel)},
     {"channels", 0, false, Id(TOptionId::Channels)},
+};
+
+// karvelin-bitmap's options.
+enum class TBitmapOptionId {
+  Form,
+  Range,
+  Separator,
+  DecimalSeparator,
+  Encoding,
+  Output,
+  Quiet,
+  Help,
+  Version
+};
+
+constexpr int Id(TBitmapOptionId id) noexcept {
+  return static_cast<int>(id);
+}
+
+constexpr TOptionInfo kBitmapOptions[] = {
+    {"form", 0, true, Id(TBitmapOptionId::Form)},
+    {"range", 0, true, Id(TBitmapOptionId::Range)},
+    {"separator", 0, true, Id(TBitmapOptionId::Separator)},
+    {"decimal-separator", 0, true, Id(TBitmapOptionId::DecimalSeparator)},
+    {"encoding", 0, true, Id(TBitmapOptionId::Encoding)},
+    {"output", 'o', true, Id(TBitmapOptionId::Output)},
+    {"quiet", 'q', false, Id(TBitmapOptionId::Quiet)},
+    {"help", 'h', false, Id(TBitmapOptionId::Help)},
+    {"version", 0, false, Id(TBitmapOptionId::Version)},
 };
 
 [[noreturn]] void Refuse(const TText& text, std::initializer_list<std::string_view> arguments) {
@@ -85,26 +116,6 @@ std::string TextArgument(const std::string& raw) {
 // otherwise put "?" in its place without a word).
 bool FitsCp1252(const std::string& utf8) {
   return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8;
-}
-
-std::string ParseLineEnd(const std::string& text) {
-  if (text == "crlf") return "\r\n";
-  if (text == "lf") return "\n";
-  Refuse(kTxtBadLineEnd, {SafeName(text)});
-}
-
-bool ParseUtf8Encoding(const std::string& text) {
-  if (text == "windows-1252") return false;
-  if (text == "utf-8") return true;
-  Refuse(kTxtBadEncoding, {SafeName(text)});
-}
-
-TMatrixChannel ParseChannel(const std::string& text) {
-  if (text == "red") return TMatrixChannel::Red;
-  if (text == "green") return TMatrixChannel::Green;
-  if (text == "blue") return TMatrixChannel::Blue;
-  if (text == "gray") return TMatrixChannel::Gray;
-  Refuse(kTxtBadChannel, {SafeName(text)});
 }
 
 void CheckOutputNames(const TMatrixToolArguments& arguments) {
@@ -172,11 +183,12 @@ TRawArguments ScanArguments(const std::vector<std::string>& args,
   return raw;
 }
 
-TPixelForm ParseForm(const std::string& text) {
-  if (text == "winrgb") return pfWinRGB;
-  if (text == "hex") return pfHtmlHex;
-  if (text == "normalized") return pfNormalized;
-  Refuse(kTxtBadForm, {SafeName(text)});
+TMatrixForm ParseMatrixForm(const std::string& text, bool autoAllowed) {
+  if (autoAllowed && text == "auto") return TMatrixForm::Auto;
+  if (text == "winrgb") return TMatrixForm::WinRGB;
+  if (text == "hex") return TMatrixForm::HtmlHex;
+  if (text == "normalized") return TMatrixForm::NormalizedGray;
+  Refuse(autoAllowed ? kTxtBmpBadForm : kTxtBadForm, {SafeName(text)});
 }
 
 std::int16_t ParseRange(const std::string& text) {
@@ -204,8 +216,36 @@ char ParseDecimalSeparator(const std::string& raw) {
   return Utf8ToCp1252(utf8)[0];
 }
 
+std::string ParseLineEnd(const std::string& text) {
+  if (text == "crlf") return "\r\n";
+  if (text == "lf") return "\n";
+  Refuse(kTxtBadLineEnd, {SafeName(text)});
+}
+
+TMatrixEncoding ParseEncoding(const std::string& text) {
+  if (text == "windows-1252") return TMatrixEncoding::Cp1252;
+  if (text == "utf-8") return TMatrixEncoding::Utf8;
+  Refuse(kTxtBadEncoding, {SafeName(text)});
+}
+
+TMatrixChannel ParseChannel(const std::string& text) {
+  if (text == "red") return TMatrixChannel::Red;
+  if (text == "green") return TMatrixChannel::Green;
+  if (text == "blue") return TMatrixChannel::Blue;
+  if (text == "gray") return TMatrixChannel::Gray;
+  Refuse(kTxtBadChannel, {SafeName(text)});
+}
+
+std::span<const TOptionInfo> MatrixToolOptions() noexcept {
+  return kMatrixOptions;
+}
+
+std::span<const TOptionInfo> BitmapToolOptions() noexcept {
+  return kBitmapOptions;
+}
+
 TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& args) {
-  TRawArguments raw = ScanArguments(args, kOptions);
+  TRawArguments raw = ScanArguments(args, kMatrixOptions);
   const auto given = [&](TOptionId id) { return raw.Values.contains(Id(id)); };
   const auto valueOf = [&](TOptionId id) -> const std::string& { return raw.Values.at(Id(id)); };
 
@@ -214,7 +254,9 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   result.Version = given(TOptionId::Version);
   if (result.Help || result.Version) return result;
 
-  if (given(TOptionId::Form)) result.Options.Form = ParseForm(valueOf(TOptionId::Form));
+  if (given(TOptionId::Form)) {
+    result.Options.Form = PixelFormOf(ParseMatrixForm(valueOf(TOptionId::Form), false));
+  }
   if (given(TOptionId::Range)) result.Options.Range = ParseRange(valueOf(TOptionId::Range));
   result.Options.RoundValues = !given(TOptionId::Fraction);
   result.Options.GrayFirst = given(TOptionId::Gray);
@@ -225,11 +267,11 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
     result.DecimalSeparator = ParseDecimalSeparator(valueOf(TOptionId::DecimalSeparator));
   }
   result.Quiet = given(TOptionId::Quiet);
-  TMatrixShape& shape = result.Shape;
-  shape.TrailingSeparator = !given(TOptionId::NoTrailingSeparator);
-  if (given(TOptionId::LineEnd)) shape.LineEnd = ParseLineEnd(valueOf(TOptionId::LineEnd));
-  if (given(TOptionId::Encoding)) shape.Utf8 = ParseUtf8Encoding(valueOf(TOptionId::Encoding));
-  if (given(TOptionId::Channel)) shape.Channel = ParseChannel(valueOf(TOptionId::Channel));
+  TMatrixLayout& layout = result.Layout;
+  layout.TrailingSeparator = !given(TOptionId::NoTrailingSeparator);
+  if (given(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(valueOf(TOptionId::LineEnd));
+  if (given(TOptionId::Encoding)) layout.Encoding = ParseEncoding(valueOf(TOptionId::Encoding));
+  if (given(TOptionId::Channel)) layout.Channel = ParseChannel(valueOf(TOptionId::Channel));
   result.Channels = given(TOptionId::Channels);
   if (result.Channels && given(TOptionId::Channel)) Refuse(kTxtChannelExclusive, {});
   // A channel's level is always written as a normalized value.
@@ -254,6 +296,45 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
     CheckOutputNames(result);
   }
   if (result.Channels && !result.OutputDir) Refuse(kTxtChannelsNeedDir, {});
+  return result;
+}
+
+TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& args) {
+  TRawArguments raw = ScanArguments(args, kBitmapOptions);
+  const auto given = [&](TBitmapOptionId id) { return raw.Values.contains(Id(id)); };
+  const auto valueOf = [&](TBitmapOptionId id) -> const std::string& {
+    return raw.Values.at(Id(id));
+  };
+
+  TBitmapToolArguments result;
+  result.Help = given(TBitmapOptionId::Help);
+  result.Version = given(TBitmapOptionId::Version);
+  if (result.Help || result.Version) return result;
+
+  TMatrixLayout& layout = result.Layout;
+  if (given(TBitmapOptionId::Range)) {
+    layout.Range = ParseRange(valueOf(TBitmapOptionId::Range));
+    layout.Form = TMatrixForm::NormalizedGray;
+  }
+  if (given(TBitmapOptionId::Form)) {
+    layout.Form = ParseMatrixForm(valueOf(TBitmapOptionId::Form), true);
+  }
+  if (given(TBitmapOptionId::Separator)) {
+    layout.Separator = ParseSeparator(valueOf(TBitmapOptionId::Separator));
+  }
+  if (given(TBitmapOptionId::DecimalSeparator)) {
+    result.DecimalSeparator = ParseDecimalSeparator(valueOf(TBitmapOptionId::DecimalSeparator));
+  }
+  if (given(TBitmapOptionId::Encoding)) {
+    layout.Encoding = ParseEncoding(valueOf(TBitmapOptionId::Encoding));
+  }
+  result.Quiet = given(TBitmapOptionId::Quiet);
+  if (given(TBitmapOptionId::Output)) {
+    if (valueOf(TBitmapOptionId::Output).empty()) Refuse(kTxtOutputNeedsName, {});
+    result.OutputFile = valueOf(TBitmapOptionId::Output);
+  }
+  if (raw.Operands.size() != 1) Refuse(kTxtBmpOneMatrix, {});
+  result.Matrix = raw.Operands[0];
   return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The command line of karvelin-matrix: a small parser of our own in the manner of getopt_long
-// (values after "=" or in the next argument, "-oFILE", "--" ends the options, "-" is a picture,
-// the last of a repeated option counts).
+// The command lines of both tools: a small parser of our own in the manner of getopt_long (values
+// after "=" or in the next argument, "-oFILE", "--" ends the options, "-" is an input, the last
+// of a repeated option counts), one parser per kind of value, and each tool's options.
 
 #include <map>
 #include <optional>
@@ -13,7 +13,7 @@
 
 #include "conversion_run.h"
 #include "errors.h"
-#include "matrix_shape.h"
+#include "matrix_format.h"
 
 namespace karvelin {
 
@@ -23,15 +23,26 @@ class EUsageError : public Exception {
   using Exception::Exception;
 };
 
-// What the command line asks for. Names of files stay as the system gave them.
+// What karvelin-matrix's command line asks for. Names of files stay as the system gave them.
 struct TMatrixToolArguments {
   TConvertOptions Options;                // Separator already in Windows-1252
   std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
   std::vector<std::string> Pictures;      // "-": standard input
   std::optional<std::string> OutputFile;  // -o; "-": standard output
   std::optional<std::string> OutputDir;   // --output-dir
-  TMatrixShape Shape;                     // channel, trailing separator, line end, encoding
+  TMatrixLayout Layout;                   // channel, trailing separator, line end, encoding
   bool Channels = false;                  // --channels: red, green and blue, a file each
+  bool Quiet = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+// What karvelin-bitmap's command line asks for.
+struct TBitmapToolArguments {
+  TMatrixLayout Layout;                   // DecimalSeparator set by the tool, see below
+  std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
+  std::string Matrix;                     // "-": standard input
+  std::optional<std::string> OutputFile;  // -o; "-": standard output
   bool Quiet = false;
   bool Help = false;
   bool Version = false;
@@ -57,15 +68,24 @@ struct TRawArguments {
 TRawArguments ScanArguments(const std::vector<std::string>& args,
                             std::span<const TOptionInfo> options);
 
-// The values of the options that both tools take. Each throws EUsageError naming the value.
-TPixelForm ParseForm(const std::string& text);       // winrgb, hex, normalized
-std::int16_t ParseRange(const std::string& text);    // 1 to 32767
-std::string ParseSeparator(const std::string& raw);  // to Windows-1252, up to 10 chars
-char ParseDecimalSeparator(const std::string& raw);  // one Windows-1252 character
+// The values of the options, one parser for each kind. Each throws EUsageError naming the value.
+// winrgb, hex, normalized; auto too where `autoAllowed` (reading, where the form can be guessed).
+TMatrixForm ParseMatrixForm(const std::string& text, bool autoAllowed);
+std::int16_t ParseRange(const std::string& text);        // 1 to 32767
+std::string ParseSeparator(const std::string& raw);      // to Windows-1252, up to 10 chars
+char ParseDecimalSeparator(const std::string& raw);      // one Windows-1252 character
+TMatrixEncoding ParseEncoding(const std::string& text);  // windows-1252, utf-8
+std::string ParseLineEnd(const std::string& text);       // crlf, lf
+TMatrixChannel ParseChannel(const std::string& text);    // red, green, blue, gray
 
-// Parses the arguments (without the program name). Throws EUsageError. With Help or Version set
+// The options of each tool, for the shell completion's test.
+std::span<const TOptionInfo> MatrixToolOptions() noexcept;
+std::span<const TOptionInfo> BitmapToolOptions() noexcept;
+
+// Parse the arguments (without the program name). Throw EUsageError. With Help or Version set
 // the other fields are not checked.
 TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& args);
+TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& args);
 
 // The file that --output-dir gives a picture: DIR/NAME.txt, NAME being the picture's file name
 // without its last extension ("stdin" for standard input); DIR/NAME.red.txt with suffix ".red".

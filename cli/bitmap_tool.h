@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "fd_writer.h"
 #include "matrix_reader.h"
 
 namespace karvelin {
 
+inline constexpr char kBitmapToolName[] = "karvelin-bitmap";
+
 // Writes the rows as a 24-bit BMP file (BITMAPINFOHEADER, bottom row first); flushes the writer.
 void WriteBmp24(const TPixelRows& rows, TFdWriter& writer);
 
-// The whole tool: returns the exit status (0 written, 1 a faulty matrix or a failed read or
-// write, 2 usage, kExitBrokenPipe). Reads "-" from `inFd`, writes to `outFd` without -o,
-// messages to `errFd`.
+// The whole tool: returns the exit status (kExitSuccess written, kExitFailure a faulty matrix or
+// a failed read or write, kExitUsage, kExitBrokenPipe). Reads "-" from `inFd`, writes to `outFd`
+// without -o, messages to `errFd`.
 int RunBitmapTool(const std::vector<std::string>& args, int inFd, int outFd, int errFd);
 
 }  // namespace karvelin

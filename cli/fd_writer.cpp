@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "locale_text.h"
+#include "terminal.h"
 
 namespace karvelin {
 namespace {

@@ -17,12 +17,6 @@ class EBrokenPipe : public Exception {
   EBrokenPipe() : Exception("EPIPE") {}
 };
 
-// Writes up to `size` bytes to the descriptor, retrying on EINTR; returns how many, or -1 with the
-// error number in `code` (EPIPE when the reader of a pipe has gone). On Windows through WriteFile,
-// whose errors the C runtime's write does not always translate (a closed pipe can come back as
-// EBADF or EINVAL). Defined with the terminal: terminal_posix.cpp, terminal_windows.cpp.
-long long WriteToDescriptor(int fd, const char* data, std::size_t size, int& code) noexcept;
-
 // A buffered writer on a file descriptor that it does not own. A failure throws
 // ESystemError(errno, "error writing to WHAT: reason"), EPIPE throws EBrokenPipe.
 class TFdWriter {

@@ -12,30 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "errors.h"
+#include "matrix_format.h"
 #include "pixel_form.h"
 #include "progress.h"
 
 namespace karvelin {
-
-enum class TMatrixForm : std::uint8_t { Auto, WinRGB, HtmlHex, NormalizedGray };
-enum class TMatrixEncoding : std::uint8_t { Auto, Cp1252, Utf8 };
-
-// How a matrix is written.
-struct TMatrixLayout {
-  TMatrixForm Form = TMatrixForm::Auto;  // Auto: hex when the first value begins with "#"
-  std::int16_t Range = 255;              // NormalizedGray only
-  std::optional<std::string> Separator;  // Windows-1252; none: recognised in the first line
-  char DecimalSeparator = '.';           // Windows-1252
-  TMatrixEncoding Encoding = TMatrixEncoding::Auto;
-};
-
-// A matrix that cannot be read as a picture; what() names the row and column (1-based) in the
-// user's language.
-class EMatrixError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // The rows of a picture in the order and layout of a 24-bit BMP row (blue, green, red, padded to
 // a multiple of four bytes), top row first, kept in blocks so that no growth copies them.

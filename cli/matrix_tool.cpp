@@ -1,10 +1,7 @@
 #include "matrix_tool.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,17 +9,16 @@
 
 #include "arguments.h"
 #include "cp1252.h"
-#include "karvelin_version.h"
 #include "locale_text.h"
 #include "picture.h"
 #include "picture_input.h"
 #include "pixel_form.h"
-#include "tool_entry.h"
+#include "terminal.h"
+#include "tool_frame.h"
 
 namespace karvelin {
 namespace {
 
-constexpr const char* kProgramName = "karvelin-matrix";
 // Below this a conversion is over before a percentage would be worth reading.
 constexpr std::uint64_t kProgressMinPixels = 1'000'000;
 // The files of --channels, in the order of WriteChannelMatrices.
@@ -30,23 +26,15 @@ constexpr const char* kChannelSuffixes[] = {".red", ".green", ".blue"};
 // The bytes that the progress display is told about at once.
 constexpr int kProgressStride = 1 << 16;
 
-// Messages in the terminal's encoding.
-void Say(int fd, std::string_view utf8) {
-  WriteMessage(fd, ToLocaleEncoding(utf8));
-}
+constexpr TToolDescription kMatrixTool{kMatrixToolName, &kTxtHelp, &kTxtTryHelp};
 
-class TTool {
+class TMatrixTool final : public TToolFrame {
  public:
-  TTool(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
-
-  int Run(const std::vector<std::string>& args);
+  TMatrixTool(int inFd, int outFd, int errFd) : TToolFrame(kMatrixTool, inFd, outFd, errFd) {}
 
  private:
-  int Usage(const std::string& message) {
-    Say(errFd_, std::string(kProgramName) + ": " + message + "\n" + Tr(kTxtTryHelp) + "\n");
-    return 2;
-  }
-  int PrintOut(const std::string& text);
+  TRequest ParseArguments(const std::vector<std::string>& args) override;
+  int Work() override;
   void CheckOutputsAreNotInputs() const;
   // Converts one picture; false after a failure that it has reported.
   bool ConvertOne(const std::string& name, const std::optional<std::string>& target);
@@ -55,32 +43,18 @@ class TTool {
   void ConvertChannels(const std::string& name, const std::string& display, TPictureRaster& raster,
                        TProgressDisplay& progress);
 
-  int inFd_;
-  int outFd_;
-  int errFd_;
   TMatrixToolArguments arguments_;
 };
 
-int TTool::PrintOut(const std::string& text) {
-  // A terminal gets the text as messages get it: a Windows console takes UTF-16, not bytes.
-  if (IsTerminal(outFd_)) {
-    Say(outFd_, text);
-    return 0;
-  }
-  try {
-    TFdWriter writer(outFd_, Tr(kTxtStandardOutput));
-    writer.Write(ToLocaleEncoding(text));
-    writer.Flush();
-  } catch (const EBrokenPipe&) {
-    return kExitBrokenPipe;
-  } catch (const std::exception& error) {
-    Say(errFd_, std::string(kProgramName) + ": " + error.what() + "\n");
-    return 1;
-  }
-  return 0;
+TToolFrame::TRequest TMatrixTool::ParseArguments(const std::vector<std::string>& args) {
+  arguments_ = ParseMatrixToolArguments(args);
+  if (arguments_.Help) return TRequest::Help;
+  if (arguments_.Version) return TRequest::Version;
+  CheckOutputsAreNotInputs();
+  return TRequest::Work;
 }
 
-void TTool::CheckOutputsAreNotInputs() const {
+void TMatrixTool::CheckOutputsAreNotInputs() const {
   const auto check = [&](const std::string& target) {
     if (target == "-") return;
     TFileIdentity targetFile;
@@ -103,82 +77,56 @@ void TTool::CheckOutputsAreNotInputs() const {
   }
 }
 
-void TTool::ConvertChannels(const std::string& name, const std::string& display,
-                            TPictureRaster& raster, TProgressDisplay& progress) {
+void TMatrixTool::ConvertChannels(const std::string& name, const std::string& display,
+                                  TPictureRaster& raster, TProgressDisplay& progress) {
   std::vector<std::unique_ptr<TOutputTarget>> outputs;
   std::vector<std::unique_ptr<TFdWriter>> writers;
   TFdWriter* writerOf[3] = {};
   for (const char* suffix : kChannelSuffixes) {
     outputs.push_back(std::make_unique<TOutputTarget>(
-        OutputDirTarget(*arguments_.OutputDir, name, suffix), outFd_));
+        OutputDirTarget(*arguments_.OutputDir, name, suffix), OutFd()));
     writers.push_back(
         std::make_unique<TFdWriter>(outputs.back()->Fd(), outputs.back()->DisplayName()));
     writerOf[writers.size() - 1] = writers.back().get();
   }
-  WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Shape);
+  WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout);
   for (const auto& output : outputs) {
     output->Commit();
-    if (!output->Note().empty() && !arguments_.Quiet) {
-      Say(errFd_, display + ": " + output->Note() + "\n");
-    }
+    if (!output->Note().empty() && !arguments_.Quiet) Say(display, output->Note());
   }
 }
 
-bool TTool::ConvertOne(const std::string& name, const std::optional<std::string>& target) {
+bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::string>& target) {
   const std::string display = name == "-" ? Tr(kTxtStandardInput) : SafeName(name);
-  std::string message;
-  try {
+  const std::optional<std::string> failure = FailureOf([&] {
     TPicture picture;
-    LoadPicture(name, inFd_, picture);
+    LoadPicture(name, InFd(), picture);
     CheckHasPixels(picture);
     TPicturePixels raster(picture);
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(raster.Width()) * static_cast<std::uint64_t>(raster.Height());
-    const bool terminal = !arguments_.Quiet && IsTerminal(errFd_);
-    TProgressDisplay progress(errFd_, ToLocaleEncoding(display),
+    const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
+    TProgressDisplay progress(ErrFd(), ToLocaleEncoding(display),
                               terminal && pixels > kProgressMinPixels);
     if (arguments_.Channels) {
       ConvertChannels(name, display, raster, progress);
     } else if (target) {
-      TOutputTarget output(*target, outFd_);
+      TOutputTarget output(*target, OutFd());
       TFdWriter writer(output.Fd(), output.DisplayName());
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Shape);
+      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout);
       output.Commit();
       // Known at the start or only once a rename was refused (a mounted file).
-      if (!output.Note().empty() && !arguments_.Quiet) {
-        Say(errFd_, display + ": " + output.Note() + "\n");
-      }
+      if (!output.Note().empty() && !arguments_.Quiet) Say(display, output.Note());
     } else {
-      TFdWriter writer(outFd_, Tr(kTxtStandardOutput));
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Shape);
+      TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
+      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout);
     }
-    return true;
-  } catch (const EBrokenPipe&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    message = LocalizeCoreMessage(kMsgOutOfMemory);
-  } catch (const ESystemError& error) {
-    message = error.what();  // already in the user's language
-  } catch (const std::exception& error) {
-    message = LocalizeCoreMessage(error.what());
-  }
-  Say(errFd_, display + ": " + message + "\n");
-  return false;
+  });
+  if (failure) Say(display, *failure);
+  return !failure;
 }
 
-int TTool::Run(const std::vector<std::string>& args) {
-  try {
-    arguments_ = ParseMatrixToolArguments(args);
-    if (!arguments_.Help && !arguments_.Version) CheckOutputsAreNotInputs();
-  } catch (const EUsageError& error) {
-    return Usage(error.what());
-  } catch (const std::bad_alloc&) {
-    return Usage(LocalizeCoreMessage(kMsgOutOfMemory));
-  }
-  if (arguments_.Help) return PrintOut(Tr(kTxtHelp));
-  if (arguments_.Version)
-    return PrintOut(std::string(kProgramName) + " " + KARVELIN_VERSION + "\n");
-
+int TMatrixTool::Work() {
   if (arguments_.DecimalSeparator) {
     SetDecimalSeparator(*arguments_.DecimalSeparator);
   } else {
@@ -186,28 +134,22 @@ int TTool::Run(const std::vector<std::string>& args) {
   }
 
   std::size_t failures = 0;
-  try {
-    for (const std::string& name : arguments_.Pictures) {
-      std::optional<std::string> target = arguments_.OutputFile;
-      if (arguments_.OutputDir) target = OutputDirTarget(*arguments_.OutputDir, name);
-      if (!ConvertOne(name, target)) ++failures;
-    }
-  } catch (const EBrokenPipe&) {
-    return kExitBrokenPipe;
+  for (const std::string& name : arguments_.Pictures) {
+    std::optional<std::string> target = arguments_.OutputFile;
+    if (arguments_.OutputDir) target = OutputDirTarget(*arguments_.OutputDir, name);
+    if (!ConvertOne(name, target)) ++failures;
   }
   if (failures > 0 && arguments_.Pictures.size() > 1) {
-    Say(errFd_, std::string(kProgramName) + ": " +
-                    FormatText(kTxtSummary, {std::to_string(failures),
-                                             std::to_string(arguments_.Pictures.size())}) +
-                    "\n");
+    Say(Name(), FormatText(kTxtSummary,
+                           {std::to_string(failures), std::to_string(arguments_.Pictures.size())}));
   }
-  return failures > 0 ? 1 : 0;
+  return failures > 0 ? kExitFailure : kExitSuccess;
 }
 
 // One matrix being written: its channel, its layout, its writer.
 class TRowWriter {
  public:
-  TRowWriter(TFdWriter& writer, const TConvertOptions& options, const TMatrixShape& shape,
+  TRowWriter(TFdWriter& writer, const TConvertOptions& options, const TMatrixLayout& shape,
              TMatrixChannel channel, std::size_t chunk)
       : writer_(writer), options_(options), shape_(shape), channel_(channel) {
     // A channel's entry is the normalized text of its level's grey colour.
@@ -219,9 +161,9 @@ class TRowWriter {
     // Only the separator and the decimal separator can be beyond ASCII.
     const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
     const bool fractions = options_.Form == pfNormalized && !options_.RoundValues;
-    transcode_ =
-        shape_.Utf8 && (std::any_of(options_.Separator.begin(), options_.Separator.end(), wide) ||
-                        (fractions && wide(DecimalSeparator())));
+    transcode_ = shape_.Encoding == TMatrixEncoding::Utf8 &&
+                 (std::any_of(options_.Separator.begin(), options_.Separator.end(), wide) ||
+                  (fractions && wide(DecimalSeparator())));
     if (transcode_) scratch_.resize(chunk * room_);
   }
 
@@ -252,7 +194,7 @@ class TRowWriter {
  private:
   TFdWriter& writer_;
   TConvertOptions options_;
-  const TMatrixShape& shape_;
+  const TMatrixLayout& shape_;
   TMatrixChannel channel_;
   std::size_t room_ = 0;
   bool transcode_ = false;
@@ -263,7 +205,7 @@ class TRowWriter {
 // Writes one matrix per writer, the channel of each from `channels`, in one pass over the raster.
 void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
                    std::span<TFdWriter* const> writers, std::span<const TMatrixChannel> channels,
-                   const TMatrixShape& shape, TProgressDisplay& progress) {
+                   const TMatrixLayout& shape, TProgressDisplay& progress) {
   // A picture without rows or without columns yields no lines at all.
   const int width = raster.Width();
   const int height = raster.Height();
@@ -321,7 +263,7 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
 }  // namespace
 
 void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWriter& writer,
-                 TProgressDisplay& progress, const TMatrixShape& shape) {
+                 TProgressDisplay& progress, const TMatrixLayout& shape) {
   TFdWriter* writers[] = {&writer};
   const TMatrixChannel channels[] = {shape.Channel};
   WriteMatrices(raster, options, writers, channels, shape, progress);
@@ -329,7 +271,7 @@ void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWrit
 
 void WriteChannelMatrices(TPictureRaster& raster, const TConvertOptions& options,
                           std::span<TFdWriter* const, 3> writers, TProgressDisplay& progress,
-                          const TMatrixShape& shape) {
+                          const TMatrixLayout& shape) {
   const TMatrixChannel channels[] = {TMatrixChannel::Red, TMatrixChannel::Green,
                                      TMatrixChannel::Blue};
   WriteMatrices(raster, options, writers, channels, shape, progress);
@@ -344,11 +286,7 @@ void WriteMatrixFile(TPictureRaster& raster, const TConvertOptions& options,
 }
 
 int RunMatrixTool(const std::vector<std::string>& args, int inFd, int outFd, int errFd) {
-  return ReportFailures(kProgramName, errFd, [&] {
-    InitLocale();
-    TTool tool(inFd, outFd, errFd);
-    return tool.Run(args);
-  });
+  return TMatrixTool(inFd, outFd, errFd).Main(args);
 }
 
 }  // namespace karvelin

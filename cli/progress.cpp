@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "terminal.h"
+
 namespace karvelin {
 
 void TProgressDisplay::SetPhase(std::string_view phase, std::uint64_t total) {

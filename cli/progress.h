@@ -38,14 +38,4 @@ class TProgressDisplay {
   bool shown_ = false;
 };
 
-// Whether the descriptor is a terminal that shows the progress line: on Windows a console, whose
-// escape sequences this turns on (NUL, files and pipes are none). One unit per platform:
-// terminal_posix.cpp, terminal_windows.cpp.
-bool IsTerminal(int fd) noexcept;
-
-// Writes the whole text to the descriptor, unbuffered; a failing standard error has nobody left
-// to tell, so failures are ignored. A Windows console is given the text as UTF-16, files and
-// pipes get the bytes as they stand.
-void WriteMessage(int fd, std::string_view text) noexcept;
-
 }  // namespace karvelin

@@ -4,8 +4,7 @@
 
 #include <cerrno>
 
-#include "fd_writer.h"
-#include "progress.h"
+#include "terminal.h"
 
 namespace karvelin {
 

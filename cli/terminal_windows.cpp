@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "fd_writer.h"
-#include "progress.h"
+#include "terminal.h"
 
 namespace karvelin {
 namespace {

@@ -1,27 +1,29 @@
+// A tool's main() on POSIX systems.
+
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <new>
 
-#include "matrix_tool.h"
+#include "exit_status.h"
 #include "output.h"
 #include "tool_entry.h"
 
-namespace karvelin {
-
-int RunToolProcess(const char* programName, TToolFunction tool, int argc, char** argv) {
+int main(int argc, char** argv) {
+  using namespace karvelin;
   // SIGPIPE keeps the disposition the caller gave: by default a closed pipe ends the tool at
   // its first write, quietly, as it ends any filter.
   InstallTemporaryFileCleanup();
-  int status = 1;
+  int status = kExitFailure;
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    status = tool(args, 0, 1, 2);
+    status = kToolProgram.Run(args, 0, 1, 2);
   } catch (const std::bad_alloc&) {
-    (void)!::write(2, programName, std::strlen(programName));
+    (void)!::write(2, kToolProgram.Name, std::strlen(kToolProgram.Name));
     static constexpr char kMessage[] = ": out of memory\n";
     (void)!::write(2, kMessage, sizeof kMessage - 1);
-    return 2;
+    return kExitUsage;
   }
   if (status == kExitBrokenPipe) {
     // The caller ignored SIGPIPE, so the write failed with EPIPE instead: end as the signal would.
@@ -34,5 +36,3 @@ int RunToolProcess(const char* programName, TToolFunction tool, int argc, char**
   }
   return status;
 }
-
-}  // namespace karvelin

@@ -1,5 +1,5 @@
-// The tools' entry on Windows: the arguments come as UTF-16 (wmain, linked with -municode) and go
-// on as UTF-8, so that "€§" and a file name with "ж" arrive whole whatever the ANSI code page;
+// A tool's main() on Windows: wmain, linked with -municode. The arguments come as UTF-16 and go on
+// as UTF-8, so that "€§" and a file name with "ж" arrive whole whatever the ANSI code page;
 // standard input and output carry bytes, not text with CR LF translation.
 
 #include <fcntl.h>
@@ -7,11 +7,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
+#include "exit_status.h"
 #include "output.h"
 #include "tool_entry.h"
 
-namespace karvelin {
 namespace {
 
 std::string ToUtf8(const wchar_t* wide) {
@@ -25,7 +26,8 @@ std::string ToUtf8(const wchar_t* wide) {
 
 }  // namespace
 
-int RunToolProcess(const char* programName, TToolFunction tool, int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv) {
+  using namespace karvelin;
   for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
   // There is no SIGPIPE: a write to a pipe whose reader has gone fails with EPIPE, and the tool
   // stops quietly with the status a filter killed by the signal reports elsewhere.
@@ -33,13 +35,11 @@ int RunToolProcess(const char* programName, TToolFunction tool, int argc, wchar_
   try {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
-    return tool(args, 0, 1, 2);
+    return kToolProgram.Run(args, 0, 1, 2);
   } catch (const std::bad_alloc&) {
-    (void)::_write(2, programName, static_cast<unsigned>(std::strlen(programName)));
+    (void)::_write(2, kToolProgram.Name, static_cast<unsigned>(std::strlen(kToolProgram.Name)));
     static constexpr char kMessage[] = ": out of memory\n";
     (void)::_write(2, kMessage, sizeof kMessage - 1);
-    return 2;
+    return kExitUsage;
   }
 }
-
-}  // namespace karvelin

@@ -1,0 +1,78 @@
+#pragma once
+
+// The text matrix that both tools speak: karvelin-matrix writes it, karvelin-bitmap reads it.
+// The defaults describe the window's saved file; when reading, they leave the form, the separator
+// and the encoding to be recognised.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "errors.h"
+#include "pixel_form.h"
+
+namespace karvelin {
+
+// The number form of the values. Auto (reading only): hex when the first value begins with "#".
+enum class TMatrixForm : std::uint8_t { Auto, WinRGB, HtmlHex, NormalizedGray };
+// Auto: when reading, recognised from the bytes; when writing, Windows-1252 as the window writes.
+enum class TMatrixEncoding : std::uint8_t { Auto, Cp1252, Utf8 };
+// What a value stands for: the pixel's colour or one channel's level.
+enum class TMatrixChannel : std::uint8_t { Color, Red, Green, Blue, Gray };
+
+// How a matrix is written. karvelin-matrix takes the values' form, range and separator from its
+// conversion options (TConvertOptions) and the rest from here; karvelin-bitmap reads by the
+// first five fields.
+struct TMatrixLayout {
+  TMatrixForm Form = TMatrixForm::Auto;
+  std::int16_t Range = 255;              // NormalizedGray only
+  std::optional<std::string> Separator;  // Windows-1252; none: recognised in the first line
+  char DecimalSeparator = '.';           // Windows-1252
+  TMatrixEncoding Encoding = TMatrixEncoding::Auto;  // no byte-order mark either way
+  TMatrixChannel Channel = TMatrixChannel::Color;
+  bool TrailingSeparator = true;  // the separator after the last value of a line too
+  std::string LineEnd = "\r\n";
+};
+
+// A matrix that cannot be read as a picture; what() names the row and column (1-based) in the
+// user's language.
+class EMatrixError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The pixel form that writes a matrix in `form` (not Auto).
+constexpr TPixelForm PixelFormOf(TMatrixForm form) noexcept {
+  switch (form) {
+    case TMatrixForm::WinRGB:
+      return pfWinRGB;
+    case TMatrixForm::HtmlHex:
+      return pfHtmlHex;
+    case TMatrixForm::Auto:
+    case TMatrixForm::NormalizedGray:
+      break;
+  }
+  return pfNormalized;
+}
+
+// The grey colour g·65793 of the channel's level g, whose normalized text is the level scaled
+// onto the range: the normalized form of this colour is the channel's matrix entry. Color
+// returns the colour itself.
+constexpr TColor ChannelColor(TColor color, TMatrixChannel channel) noexcept {
+  const auto v = static_cast<std::uint32_t>(color);
+  switch (channel) {
+    case TMatrixChannel::Color:
+      return color;
+    case TMatrixChannel::Red:
+      return static_cast<TColor>((v & 0xFF) * 65793u);
+    case TMatrixChannel::Green:
+      return static_cast<TColor>(((v >> 8) & 0xFF) * 65793u);
+    case TMatrixChannel::Blue:
+      return static_cast<TColor>(((v >> 16) & 0xFF) * 65793u);
+    case TMatrixChannel::Gray:
+      return ColorToGray(color);
+  }
+  return color;
+}
+
+}  // namespace karvelin

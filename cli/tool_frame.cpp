@@ -1,0 +1,99 @@
+#include "tool_frame.h"
+
+#include <exception>
+#include <new>
+
+#include "arguments.h"
+#include "karvelin_version.h"
+#include "locale_text.h"
+#include "matrix_format.h"
+#include "messages.h"
+#include "terminal.h"
+
+namespace karvelin {
+
+int TToolFrame::Main(const std::vector<std::string>& args) {
+  const auto report = [&](const char* message) noexcept {
+    WriteMessage(errFd_, Name());
+    WriteMessage(errFd_, ": ");
+    WriteMessage(errFd_, message);
+    WriteMessage(errFd_, "\n");
+  };
+  try {
+    InitLocale();
+    return Run(args);
+  } catch (const std::bad_alloc&) {
+    // The texts are constants: nothing is allocated on the way out.
+    report(GermanMessages() ? kMsgOutOfMemory : "out of memory");
+  } catch (const std::exception& error) {
+    report(error.what());
+  }
+  return kExitFailure;
+}
+
+int TToolFrame::Run(const std::vector<std::string>& args) {
+  TRequest request = TRequest::Work;
+  try {
+    request = ParseArguments(args);
+  } catch (const EUsageError& error) {
+    return Usage(error.what());
+  } catch (const std::bad_alloc&) {
+    return Usage(LocalizeCoreMessage(kMsgOutOfMemory));
+  }
+  if (request == TRequest::Help) return PrintOut(Tr(*description_.Help));
+  if (request == TRequest::Version) {
+    return PrintOut(std::string(Name()) + " " + KARVELIN_VERSION + "\n");
+  }
+  try {
+    return Work();
+  } catch (const EBrokenPipe&) {
+    return kExitBrokenPipe;
+  }
+}
+
+void TToolFrame::Say(std::string_view what, std::string_view message) const {
+  std::string line;
+  line.reserve(what.size() + message.size() + 3);
+  line.append(what).append(": ").append(message).append("\n");
+  WriteMessage(errFd_, ToLocaleEncoding(line));
+}
+
+std::string TToolFrame::CurrentFailureMessage() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return LocalizeCoreMessage(kMsgOutOfMemory);
+  } catch (const ESystemError& error) {
+    return error.what();  // already in the user's language
+  } catch (const EMatrixError& error) {
+    return error.what();  // likewise
+  } catch (const std::exception& error) {
+    return LocalizeCoreMessage(error.what());
+  }
+}
+
+int TToolFrame::Usage(const std::string& message) const {
+  Say(Name(), message + "\n" + Tr(*description_.TryHelp));
+  return kExitUsage;
+}
+
+int TToolFrame::PrintOut(const std::string& text) const {
+  // A terminal gets the text as messages get it: a Windows console takes UTF-16, not bytes.
+  if (IsTerminal(outFd_)) {
+    WriteMessage(outFd_, ToLocaleEncoding(text));
+    return kExitSuccess;
+  }
+  try {
+    TFdWriter writer(outFd_, Tr(kTxtStandardOutput));
+    writer.Write(ToLocaleEncoding(text));
+    writer.Flush();
+  } catch (const EBrokenPipe&) {
+    return kExitBrokenPipe;
+  } catch (const std::exception& error) {
+    Say(Name(), error.what());
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace karvelin
