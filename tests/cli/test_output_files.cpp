@@ -101,6 +101,7 @@ TEST_F(OutputFilesTest, FileOutputReplacesALongerFileCompletely) {
 }
 
 TEST_F(OutputFilesTest, AFileTheUserMayNotWriteIsRefused) {
+  KARVELIN_REQUIRE_NOBODYS_TOOL();
   MakeUsersFile(dir_ / "out.txt", "read-only\n", 0444);
   const TRun run = Convert({"-o", "out.txt", "pic.bmp"}, AsUser());
   EXPECT_EQ(run.Status, 1);
@@ -211,6 +212,7 @@ TEST_F(OutputFilesTest, NamesUpToTheSystemsLimitAreReplaced) {
 }
 
 TEST_F(OutputFilesTest, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+  KARVELIN_REQUIRE_NOBODYS_TOOL();
   fs::create_directory(dir_ / "ro");
   MakeUsersFile(dir_ / "ro" / "out.txt", std::string(300, 'x'), 0644);
   ::chmod((dir_ / "ro").c_str(), 0555);

@@ -54,20 +54,28 @@ inline std::set<std::string> Listing(const fs::path& dir) {
   return names;
 }
 
+// A folder under the temporary folder, removed when the test program ends (children leave by
+// exec or _exit, without destructors); empty when none could be made.
+struct TProgramFolder {
+  std::string Path;
+  ~TProgramFolder() {
+    std::error_code ignored;
+    if (!Path.empty()) fs::remove_all(Path, ignored);
+  }
+};
+
+inline std::string MakeTemporaryFolder(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+  return pattern;
+}
+
 // A folder of compiled locales (de_DE.UTF-8, de_DE.ISO-8859-1) for LOCPATH, made once per test
 // program with localedef; empty when that is not possible here.
 inline const std::string& LocaleDir() {
-  // Removed when the test program ends (children leave by exec or _exit, without destructors).
-  struct TFolder {
-    std::string Path;
-    ~TFolder() {
-      std::error_code ignored;
-      if (!Path.empty()) fs::remove_all(Path, ignored);
-    }
-  };
-  static const TFolder folder{[] {
-    std::string pattern = (fs::temp_directory_path() / "karvelin-locales-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+  static const TProgramFolder folder{[] {
+    std::string pattern = MakeTemporaryFolder("karvelin-locales");
+    if (pattern.empty()) return pattern;
     const std::string quiet = " >/dev/null 2>&1";
     for (const char* charset : {"UTF-8", "ISO-8859-1"}) {
       const std::string command =
@@ -101,12 +109,62 @@ inline bool Latin1Conversion() {
 #define KARVELIN_REQUIRE_LATIN1_CONVERSION() \
   if (!karvelin::test::Latin1Conversion()) GTEST_SKIP() << "iconv has no ISO-8859-1 here"
 
+// The tool where the user nobody can run it: a copy in a folder of the temporary folder, for the
+// build folder may lie below one that nobody may enter (a checkout in a fresh `mktemp -d` folder,
+// mode 0700). Made once per test program, tried once as nobody; Problem says why there is none.
+struct TNobodysTool {
+  std::string Path;
+  std::string Problem;
+};
+
+inline const TNobodysTool& NobodysTool() {
+  static const TProgramFolder folder{MakeTemporaryFolder("karvelin-tool")};
+  static const TNobodysTool tool = [] {
+    if (folder.Path.empty())
+      return TNobodysTool{{}, "no folder can be made in the temporary folder"};
+    const fs::path copy = fs::path(folder.Path) / fs::path(KARVELIN_MATRIX_EXE).filename();
+    std::error_code error;
+    fs::copy_file(KARVELIN_MATRIX_EXE, copy, error);
+    if (error || ::chmod(folder.Path.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
+      return TNobodysTool{{}, "the tool cannot be copied to " + folder.Path};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::vector<const char*> argv{KARVELIN_MATRIX_LAUNCHER};
+      argv.push_back(copy.c_str());
+      argv.push_back("--version");
+      argv.push_back(nullptr);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
+          ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(126);
+      }
+      ::execv(argv[0], const_cast<char* const*>(argv.data()));
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      return TNobodysTool{{},
+                          "the user nobody cannot run the tool's copy in " + folder.Path +
+                              " (a temporary folder mounted noexec?)"};
+    }
+    return TNobodysTool{copy.string(), {}};
+  }();
+  return tool;
+}
+
+// For the tests that run the tool as nobody, which root does.
+#define KARVELIN_REQUIRE_NOBODYS_TOOL()                               \
+  if (::geteuid() == 0 && karvelin::test::NobodysTool().Path.empty()) \
+  GTEST_SKIP() << "the tool cannot run as nobody: " << karvelin::test::NobodysTool().Problem
+
 struct TRunOptions {
   std::string Locale = "C";  // LC_ALL
   std::string StdinPath;     // empty: /dev/null
   std::string StdoutPath;    // empty: a file whose text is returned
   bool AppendStdout = false;
-  bool AsNobody = false;
+  bool AsNobody = false;  // runs NobodysTool(); see KARVELIN_REQUIRE_NOBODYS_TOOL
   bool IgnoreSigpipe = false;
   int StdoutFd = -1;  // used instead of StdoutPath when set
   // Runs in the child before exec (after the privilege drop), e.g. to mount.
@@ -130,6 +188,7 @@ class TToolProcess {
     outFile_ = cwd.parent_path() / (cwd.filename().string() + ".out");
     errFile_ = cwd.parent_path() / (cwd.filename().string() + ".err");
     LocaleDir();  // made here, not in every child
+    if (options_.AsNobody) NobodysTool();
     pid_ = ::fork();
     if (pid_ == 0) Child(args);
   }
@@ -181,7 +240,7 @@ class TToolProcess {
     }
     // A cross build's emulator first, when there is one.
     std::vector<const char*> argv{KARVELIN_MATRIX_LAUNCHER};
-    argv.push_back(KARVELIN_MATRIX_EXE);
+    argv.push_back(options_.AsNobody ? NobodysTool().Path.c_str() : KARVELIN_MATRIX_EXE);
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     ::execv(argv[0], const_cast<char* const*>(argv.data()));
