@@ -14,6 +14,8 @@ packages=(
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   # tests and benchmarks; the German locale for the command-line tool's tests
   libgtest-dev libgmock-dev libbenchmark-dev util-linux locales libc-l10n
+  # the shell completion's test runs the scripts
+  bash-completion zsh
   # the picture formats' comparison with Pillow, on files that ImageMagick and Pillow make
   python3 python3-numpy python3-pil imagemagick
   # window tests under a virtual X server with a window manager

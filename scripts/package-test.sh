@@ -28,6 +28,9 @@ dpkg-deb --contents "$deb" | awk '{print $6}' >"$dir/contents.txt"
 for path in usr/bin/karvelin usr/bin/karvelin-matrix usr/bin/karvelin-bitmap \
   usr/share/man/man1/karvelin.1.gz usr/share/man/man1/karvelin-matrix.1.gz \
   usr/share/man/man1/karvelin-bitmap.1.gz usr/share/applications/org.karvelin.Karvelin.desktop \
+  usr/share/bash-completion/completions/karvelin-matrix \
+  usr/share/bash-completion/completions/karvelin-bitmap \
+  usr/share/zsh/vendor-completions/_karvelin-matrix usr/share/zsh/vendor-completions/_karvelin-bitmap \
   usr/share/metainfo/org.karvelin.Karvelin.metainfo.xml \
   usr/share/icons/hicolor/16x16/apps/org.karvelin.Karvelin.png \
   usr/share/icons/hicolor/scalable/apps/org.karvelin.Karvelin.svg \

@@ -1,0 +1,50 @@
+# bash completion for karvelin-matrix                                 -*- shell-script -*-
+# The options are those of `karvelin-matrix --help`; tests/cli/test_completion.cpp holds the two
+# together.
+
+_comp_karvelin_matrix()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        --form)
+            COMPREPLY=($(compgen -W 'winrgb hex normalized' -- "$cur"))
+            return
+            ;;
+        --line-end)
+            COMPREPLY=($(compgen -W 'crlf lf' -- "$cur"))
+            return
+            ;;
+        --encoding)
+            COMPREPLY=($(compgen -W 'windows-1252 utf-8' -- "$cur"))
+            return
+            ;;
+        --channel)
+            COMPREPLY=($(compgen -W 'red green blue gray' -- "$cur"))
+            return
+            ;;
+        --output | -o)
+            _filedir
+            return
+            ;;
+        --output-dir)
+            _filedir -d
+            return
+            ;;
+        --range | --separator | --decimal-separator)
+            return
+            ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '--form= --range= --fraction --gray --separator=
+            --decimal-separator= --no-trailing-separator --line-end= --encoding= --channel=
+            --channels --output= -o --output-dir= --quiet -q --help -h --version' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+    _filedir '@(bmp|BMP|png|PNG|jpg|JPG|jpeg|JPEG|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|ico|ICO|wmf|WMF|emf|EMF)'
+} &&
+    complete -F _comp_karvelin_matrix karvelin-matrix
