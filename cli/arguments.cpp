@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -17,7 +19,6 @@ namespace {
 constexpr std::size_t kMaxSeparatorLength = 10;
 constexpr int kMaxRange = 32767;
 
-// karvelin-matrix's options.
 enum class TOptionId {
   Form,
   Range,
@@ -41,52 +42,72 @@ constexpr int Id(TOptionId id) noexcept {
   return static_cast<int>(id);
 }
 
-constexpr TOptionInfo kMatrixOptions[] = {
-    {"form", 0, true, Id(TOptionId::Form)},
-    {"range", 0, true, Id(TOptionId::Range)},
-    {"fraction", 0, false, Id(TOptionId::Fraction)},
-    {"gray", 0, false, Id(TOptionId::Gray)},
-    {"separator", 0, true, Id(TOptionId::Separator)},
-    {"decimal-separator", 0, true, Id(TOptionId::DecimalSeparator)},
-    {"output", 'o', true, Id(TOptionId::Output)},
-    {"output-dir", 0, true, Id(TOptionId::OutputDir)},
-    {"quiet", 'q', false, Id(TOptionId::Quiet)},
-    {"help", 'h', false, Id(TOptionId::Help)},
-    {"version", 0, false, Id(TOptionId::Version)},
-    {"no-trailing-separator", 0, false, Id(TOptionId::NoTrailingSeparator)},
-    {"line-end", 0, true, Id(TOptionId::LineEnd)},
-    {"encoding", 0, true, Id(TOptionId::Encoding)},
-    {"channel", 0, true, Id(TOptionId::Channel)},
-    {"channels", 0, false, Id(TOptionId::Channels)},
+// Which of the tools take an option.
+constexpr unsigned kMatrix = 1;
+constexpr unsigned kBitmap = 2;
+
+struct TOptionEntry {
+  TOptionInfo Info;
+  unsigned Tools;
 };
 
-// karvelin-bitmap's options.
-enum class TBitmapOptionId {
-  Form,
-  Range,
-  Separator,
-  DecimalSeparator,
-  Encoding,
-  Output,
-  Quiet,
-  Help,
-  Version
+// Every option of both tools, in the order of karvelin-matrix's help.
+constexpr TOptionEntry kOptions[] = {
+    {{"form", 0, true, Id(TOptionId::Form)}, kMatrix | kBitmap},
+    {{"range", 0, true, Id(TOptionId::Range)}, kMatrix | kBitmap},
+    {{"fraction", 0, false, Id(TOptionId::Fraction)}, kMatrix},
+    {{"gray", 0, false, Id(TOptionId::Gray)}, kMatrix},
+    {{"separator", 0, true, Id(TOptionId::Separator)}, kMatrix | kBitmap},
+    {{"decimal-separator", 0, true, Id(TOptionId::DecimalSeparator)}, kMatrix | kBitmap},
+    {{"channel", 0, true, Id(TOptionId::Channel)}, kMatrix},
+    {{"channels", 0, false, Id(TOptionId::Channels)}, kMatrix},
+    {{"no-trailing-separator", 0, false, Id(TOptionId::NoTrailingSeparator)}, kMatrix},
+    {{"line-end", 0, true, Id(TOptionId::LineEnd)}, kMatrix},
+    {{"encoding", 0, true, Id(TOptionId::Encoding)}, kMatrix | kBitmap},
+    {{"output", 'o', true, Id(TOptionId::Output)}, kMatrix | kBitmap},
+    {{"output-dir", 0, true, Id(TOptionId::OutputDir)}, kMatrix},
+    {{"quiet", 'q', false, Id(TOptionId::Quiet)}, kMatrix | kBitmap},
+    {{"help", 'h', false, Id(TOptionId::Help)}, kMatrix | kBitmap},
+    {{"version", 0, false, Id(TOptionId::Version)}, kMatrix | kBitmap},
 };
 
-constexpr int Id(TBitmapOptionId id) noexcept {
-  return static_cast<int>(id);
+// The options of one tool, picked from kOptions at compile time.
+template <unsigned tool>
+constexpr auto OptionsOf() {
+  constexpr std::size_t count = std::ranges::count_if(
+      kOptions, [](const TOptionEntry& entry) { return (entry.Tools & tool) != 0; });
+  std::array<TOptionInfo, count> options{};
+  std::size_t next = 0;
+  for (const TOptionEntry& entry : kOptions) {
+    if ((entry.Tools & tool) != 0) options[next++] = entry.Info;
+  }
+  return options;
 }
 
-constexpr TOptionInfo kBitmapOptions[] = {
-    {"form", 0, true, Id(TBitmapOptionId::Form)},
-    {"range", 0, true, Id(TBitmapOptionId::Range)},
-    {"separator", 0, true, Id(TBitmapOptionId::Separator)},
-    {"decimal-separator", 0, true, Id(TBitmapOptionId::DecimalSeparator)},
-    {"encoding", 0, true, Id(TBitmapOptionId::Encoding)},
-    {"output", 'o', true, Id(TBitmapOptionId::Output)},
-    {"quiet", 'q', false, Id(TBitmapOptionId::Quiet)},
-    {"help", 'h', false, Id(TBitmapOptionId::Help)},
-    {"version", 0, false, Id(TBitmapOptionId::Version)},
+constexpr auto kMatrixOptions = OptionsOf<kMatrix>();
+constexpr auto kBitmapOptions = OptionsOf<kBitmap>();
+
+// A scanned command line, asked by option.
+class TGivenOptions {
+ public:
+  TGivenOptions(const std::vector<std::string>& args, std::span<const TOptionInfo> options)
+      : raw_(ScanArguments(args, options)) {}
+
+  bool Has(TOptionId id) const { return raw_.Values.contains(Id(id)); }
+  const std::string& Value(TOptionId id) const { return raw_.Values.at(Id(id)); }
+  std::vector<std::string>& Operands() noexcept { return raw_.Operands; }
+
+  // Fills the options that both tools take alike; true when the command line asks for help or
+  // the version, which need nothing else.
+  bool ReadCommon(TCommonArguments& common) const {
+    common.Help = Has(TOptionId::Help);
+    common.Version = Has(TOptionId::Version);
+    common.Quiet = Has(TOptionId::Quiet);
+    return common.Help || common.Version;
+  }
+
+ private:
+  TRawArguments raw_;
 };
 
 [[noreturn]] void Refuse(const TText& text, std::initializer_list<std::string_view> arguments) {
@@ -245,54 +266,49 @@ std::span<const TOptionInfo> BitmapToolOptions() noexcept {
 }
 
 TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& args) {
-  TRawArguments raw = ScanArguments(args, kMatrixOptions);
-  const auto given = [&](TOptionId id) { return raw.Values.contains(Id(id)); };
-  const auto valueOf = [&](TOptionId id) -> const std::string& { return raw.Values.at(Id(id)); };
-
+  TGivenOptions given(args, kMatrixOptions);
   TMatrixToolArguments result;
-  result.Help = given(TOptionId::Help);
-  result.Version = given(TOptionId::Version);
-  if (result.Help || result.Version) return result;
+  if (given.ReadCommon(result)) return result;
 
-  if (given(TOptionId::Form)) {
-    result.Options.Form = PixelFormOf(ParseMatrixForm(valueOf(TOptionId::Form), false));
+  if (given.Has(TOptionId::Form)) {
+    result.Options.Form = PixelFormOf(ParseMatrixForm(given.Value(TOptionId::Form), false));
   }
-  if (given(TOptionId::Range)) result.Options.Range = ParseRange(valueOf(TOptionId::Range));
-  result.Options.RoundValues = !given(TOptionId::Fraction);
-  result.Options.GrayFirst = given(TOptionId::Gray);
-  if (given(TOptionId::Separator)) {
-    result.Options.Separator = ParseSeparator(valueOf(TOptionId::Separator));
+  if (given.Has(TOptionId::Range)) result.Options.Range = ParseRange(given.Value(TOptionId::Range));
+  result.Options.RoundValues = !given.Has(TOptionId::Fraction);
+  result.Options.GrayFirst = given.Has(TOptionId::Gray);
+  if (given.Has(TOptionId::Separator)) {
+    result.Options.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
-  if (given(TOptionId::DecimalSeparator)) {
-    result.DecimalSeparator = ParseDecimalSeparator(valueOf(TOptionId::DecimalSeparator));
+  if (given.Has(TOptionId::DecimalSeparator)) {
+    result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
   }
-  result.Quiet = given(TOptionId::Quiet);
   TMatrixLayout& layout = result.Layout;
-  layout.TrailingSeparator = !given(TOptionId::NoTrailingSeparator);
-  if (given(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(valueOf(TOptionId::LineEnd));
-  if (given(TOptionId::Encoding)) layout.Encoding = ParseEncoding(valueOf(TOptionId::Encoding));
-  if (given(TOptionId::Channel)) layout.Channel = ParseChannel(valueOf(TOptionId::Channel));
-  result.Channels = given(TOptionId::Channels);
-  if (result.Channels && given(TOptionId::Channel)) Refuse(kTxtChannelExclusive, {});
+  layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator);
+  if (given.Has(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(given.Value(TOptionId::LineEnd));
+  if (given.Has(TOptionId::Encoding))
+    layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
+  if (given.Has(TOptionId::Channel)) layout.Channel = ParseChannel(given.Value(TOptionId::Channel));
+  result.Channels = given.Has(TOptionId::Channels);
+  if (result.Channels && given.Has(TOptionId::Channel)) Refuse(kTxtChannelExclusive, {});
   // A channel's level is always written as a normalized value.
-  if ((result.Channels || given(TOptionId::Channel)) && result.Options.Form != pfNormalized) {
+  if ((result.Channels || given.Has(TOptionId::Channel)) && result.Options.Form != pfNormalized) {
     Refuse(kTxtChannelForm, {});
   }
 
-  result.Pictures = std::move(raw.Operands);
+  result.Pictures = std::move(given.Operands());
   if (result.Pictures.empty()) Refuse(kTxtNoPicture, {});
   int stdinCount = 0;
   for (const std::string& picture : result.Pictures) stdinCount += picture == "-" ? 1 : 0;
   if (stdinCount > 1) Refuse(kTxtStdinTwice, {});
-  if (given(TOptionId::Output)) {
-    if (given(TOptionId::OutputDir)) Refuse(kTxtOutputExclusive, {});
+  if (given.Has(TOptionId::Output)) {
+    if (given.Has(TOptionId::OutputDir)) Refuse(kTxtOutputExclusive, {});
     if (result.Pictures.size() > 1) Refuse(kTxtOneOutputOnePicture, {});
-    if (valueOf(TOptionId::Output).empty()) Refuse(kTxtOutputNeedsName, {});
-    result.OutputFile = valueOf(TOptionId::Output);
+    if (given.Value(TOptionId::Output).empty()) Refuse(kTxtOutputNeedsName, {});
+    result.OutputFile = given.Value(TOptionId::Output);
   }
-  if (given(TOptionId::OutputDir)) {
-    if (valueOf(TOptionId::OutputDir).empty()) Refuse(kTxtOutputDirNeedsName, {});
-    result.OutputDir = valueOf(TOptionId::OutputDir);
+  if (given.Has(TOptionId::OutputDir)) {
+    if (given.Value(TOptionId::OutputDir).empty()) Refuse(kTxtOutputDirNeedsName, {});
+    result.OutputDir = given.Value(TOptionId::OutputDir);
     CheckOutputNames(result);
   }
   if (result.Channels && !result.OutputDir) Refuse(kTxtChannelsNeedDir, {});
@@ -300,41 +316,33 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
 }
 
 TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& args) {
-  TRawArguments raw = ScanArguments(args, kBitmapOptions);
-  const auto given = [&](TBitmapOptionId id) { return raw.Values.contains(Id(id)); };
-  const auto valueOf = [&](TBitmapOptionId id) -> const std::string& {
-    return raw.Values.at(Id(id));
-  };
-
+  TGivenOptions given(args, kBitmapOptions);
   TBitmapToolArguments result;
-  result.Help = given(TBitmapOptionId::Help);
-  result.Version = given(TBitmapOptionId::Version);
-  if (result.Help || result.Version) return result;
+  if (given.ReadCommon(result)) return result;
 
   TMatrixLayout& layout = result.Layout;
-  if (given(TBitmapOptionId::Range)) {
-    layout.Range = ParseRange(valueOf(TBitmapOptionId::Range));
+  if (given.Has(TOptionId::Range)) {
+    layout.Range = ParseRange(given.Value(TOptionId::Range));
     layout.Form = TMatrixForm::NormalizedGray;
   }
-  if (given(TBitmapOptionId::Form)) {
-    layout.Form = ParseMatrixForm(valueOf(TBitmapOptionId::Form), true);
+  if (given.Has(TOptionId::Form)) {
+    layout.Form = ParseMatrixForm(given.Value(TOptionId::Form), true);
   }
-  if (given(TBitmapOptionId::Separator)) {
-    layout.Separator = ParseSeparator(valueOf(TBitmapOptionId::Separator));
+  if (given.Has(TOptionId::Separator)) {
+    layout.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
-  if (given(TBitmapOptionId::DecimalSeparator)) {
-    result.DecimalSeparator = ParseDecimalSeparator(valueOf(TBitmapOptionId::DecimalSeparator));
+  if (given.Has(TOptionId::DecimalSeparator)) {
+    result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
   }
-  if (given(TBitmapOptionId::Encoding)) {
-    layout.Encoding = ParseEncoding(valueOf(TBitmapOptionId::Encoding));
+  if (given.Has(TOptionId::Encoding)) {
+    layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
   }
-  result.Quiet = given(TBitmapOptionId::Quiet);
-  if (given(TBitmapOptionId::Output)) {
-    if (valueOf(TBitmapOptionId::Output).empty()) Refuse(kTxtOutputNeedsName, {});
-    result.OutputFile = valueOf(TBitmapOptionId::Output);
+  if (given.Has(TOptionId::Output)) {
+    if (given.Value(TOptionId::Output).empty()) Refuse(kTxtOutputNeedsName, {});
+    result.OutputFile = given.Value(TOptionId::Output);
   }
-  if (raw.Operands.size() != 1) Refuse(kTxtBmpOneMatrix, {});
-  result.Matrix = raw.Operands[0];
+  if (given.Operands().size() != 1) Refuse(kTxtBmpOneMatrix, {});
+  result.Matrix = given.Operands()[0];
   return result;
 }
 

@@ -23,8 +23,15 @@ class EUsageError : public Exception {
   using Exception::Exception;
 };
 
+// What both tools' command lines ask for besides their work.
+struct TCommonArguments {
+  bool Quiet = false;  // -q: no progress display, no notes
+  bool Help = false;   // with Version: the other fields are not set
+  bool Version = false;
+};
+
 // What karvelin-matrix's command line asks for. Names of files stay as the system gave them.
-struct TMatrixToolArguments {
+struct TMatrixToolArguments : TCommonArguments {
   TConvertOptions Options;                // Separator already in Windows-1252
   std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
   std::vector<std::string> Pictures;      // "-": standard input
@@ -32,20 +39,14 @@ struct TMatrixToolArguments {
   std::optional<std::string> OutputDir;   // --output-dir
   TMatrixLayout Layout;                   // channel, trailing separator, line end, encoding
   bool Channels = false;                  // --channels: red, green and blue, a file each
-  bool Quiet = false;
-  bool Help = false;
-  bool Version = false;
 };
 
 // What karvelin-bitmap's command line asks for.
-struct TBitmapToolArguments {
+struct TBitmapToolArguments : TCommonArguments {
   TMatrixLayout Layout;                   // DecimalSeparator set by the tool, see below
   std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
   std::string Matrix;                     // "-": standard input
   std::optional<std::string> OutputFile;  // -o; "-": standard output
-  bool Quiet = false;
-  bool Help = false;
-  bool Version = false;
 };
 
 // One option of a tool's command line.
@@ -53,7 +54,7 @@ struct TOptionInfo {
   std::string_view Long;  // without "--"
   char Short;             // 0: none
   bool TakesValue;
-  int Id;  // the tool's own number for it
+  int Id;  // its number in the argument module
 };
 
 // The values as the command line gave them, the last of each repeated option; a flag maps to

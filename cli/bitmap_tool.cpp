@@ -51,21 +51,21 @@ class TBitmapTool final : public TToolFrame {
   TBitmapTool(int inFd, int outFd, int errFd) : TToolFrame(kBitmapTool, inFd, outFd, errFd) {}
 
  private:
-  TRequest ParseArguments(const std::vector<std::string>& args) override;
+  const TCommonArguments& ParseArguments(const std::vector<std::string>& args) override;
   int Work() override;
   void CheckArguments() const;
 
   TBitmapToolArguments arguments_;
 };
 
-TToolFrame::TRequest TBitmapTool::ParseArguments(const std::vector<std::string>& args) {
+const TCommonArguments& TBitmapTool::ParseArguments(const std::vector<std::string>& args) {
   arguments_ = ParseBitmapToolArguments(args);
-  if (arguments_.Help) return TRequest::Help;
-  if (arguments_.Version) return TRequest::Version;
-  arguments_.Layout.DecimalSeparator =
-      arguments_.DecimalSeparator ? *arguments_.DecimalSeparator : ReadRegionalDecimalSeparator();
-  CheckArguments();
-  return TRequest::Work;
+  if (!arguments_.Help && !arguments_.Version) {
+    arguments_.Layout.DecimalSeparator =
+        arguments_.DecimalSeparator ? *arguments_.DecimalSeparator : ReadRegionalDecimalSeparator();
+    CheckArguments();
+  }
+  return arguments_;
 }
 
 void TBitmapTool::CheckArguments() const {

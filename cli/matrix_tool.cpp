@@ -33,7 +33,7 @@ class TMatrixTool final : public TToolFrame {
   TMatrixTool(int inFd, int outFd, int errFd) : TToolFrame(kMatrixTool, inFd, outFd, errFd) {}
 
  private:
-  TRequest ParseArguments(const std::vector<std::string>& args) override;
+  const TCommonArguments& ParseArguments(const std::vector<std::string>& args) override;
   int Work() override;
   void CheckOutputsAreNotInputs() const;
   // Converts one picture; false after a failure that it has reported.
@@ -46,12 +46,10 @@ class TMatrixTool final : public TToolFrame {
   TMatrixToolArguments arguments_;
 };
 
-TToolFrame::TRequest TMatrixTool::ParseArguments(const std::vector<std::string>& args) {
+const TCommonArguments& TMatrixTool::ParseArguments(const std::vector<std::string>& args) {
   arguments_ = ParseMatrixToolArguments(args);
-  if (arguments_.Help) return TRequest::Help;
-  if (arguments_.Version) return TRequest::Version;
-  CheckOutputsAreNotInputs();
-  return TRequest::Work;
+  if (!arguments_.Help && !arguments_.Version) CheckOutputsAreNotInputs();
+  return arguments_;
 }
 
 void TMatrixTool::CheckOutputsAreNotInputs() const {

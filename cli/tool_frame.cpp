@@ -3,7 +3,6 @@
 #include <exception>
 #include <new>
 
-#include "arguments.h"
 #include "karvelin_version.h"
 #include "locale_text.h"
 #include "matrix_format.h"
@@ -32,16 +31,16 @@ int TToolFrame::Main(const std::vector<std::string>& args) {
 }
 
 int TToolFrame::Run(const std::vector<std::string>& args) {
-  TRequest request = TRequest::Work;
+  const TCommonArguments* arguments = nullptr;
   try {
-    request = ParseArguments(args);
+    arguments = &ParseArguments(args);
   } catch (const EUsageError& error) {
     return Usage(error.what());
   } catch (const std::bad_alloc&) {
     return Usage(LocalizeCoreMessage(kMsgOutOfMemory));
   }
-  if (request == TRequest::Help) return PrintOut(Tr(*description_.Help));
-  if (request == TRequest::Version) {
+  if (arguments->Help) return PrintOut(Tr(*description_.Help));
+  if (arguments->Version) {
     return PrintOut(std::string(Name()) + " " + KARVELIN_VERSION + "\n");
   }
   try {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "cli_texts.h"
 #include "exit_status.h"
 #include "fd_writer.h"
@@ -38,10 +39,9 @@ class TToolFrame {
   int Main(const std::vector<std::string>& args);
 
  protected:
-  enum class TRequest { Work, Help, Version };
-
-  // Parses and checks the command line (after the program name); throws EUsageError.
-  virtual TRequest ParseArguments(const std::vector<std::string>& args) = 0;
+  // Parses the command line (after the program name) and, unless it asks for help or the
+  // version, checks it; throws EUsageError. The answer lives as long as the tool.
+  virtual const TCommonArguments& ParseArguments(const std::vector<std::string>& args) = 0;
   // The work that the command line asks for; returns the exit status.
   virtual int Work() = 0;
 
