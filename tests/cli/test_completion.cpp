@@ -140,6 +140,17 @@ class CompletionTest : public TToolFolder, public testing::WithParamInterface<TT
     return SplitWords(allowed[1], std::regex(", "));
   }
 
+  // For each option whose value is one of a few words: the script offers them once, after the
+  // option name, where `after` (a pattern whose group is the words) finds them.
+  void ExpectValueWords(const std::string& script, const std::string& after) {
+    for (const std::string& option : Tool().WordOptions) {
+      SCOPED_TRACE(option);
+      const auto values = Matches(script, std::regex("--" + option + after));
+      ASSERT_EQ(values.size(), 1u);
+      EXPECT_EQ(Words(SplitWords(values[0], std::regex(" "))), Words(AllowedWords(option)));
+    }
+  }
+
   // Runs bash's completion of the command line; the words offered, one per line.
   TWords BashCompletes(const std::vector<std::string>& words) {
     std::string array;
@@ -174,13 +185,7 @@ TEST_P(CompletionTest, BashOffersEveryOptionAndTheWordsOfEachValue) {
     offered.insert(word.substr(0, word.find('=')));
   }
   EXPECT_EQ(Words(offered), Words(TableOptions()));
-  for (const std::string& option : Tool().WordOptions) {
-    SCOPED_TRACE(option);
-    const auto values =
-        Matches(script, std::regex("--" + option + R"(\)\s*COMPREPLY=\(\$\(compgen -W '([^']*)')"));
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(Words(SplitWords(values[0], std::regex(" "))), Words(AllowedWords(option)));
-  }
+  ExpectValueWords(script, R"(\)\s*COMPREPLY=\(\$\(compgen -W '([^']*)')");
 }
 
 TEST_P(CompletionTest, ZshOffersEveryOptionAndTheWordsOfEachValue) {
@@ -197,13 +202,7 @@ TEST_P(CompletionTest, ZshOffersEveryOptionAndTheWordsOfEachValue) {
     }
   }
   EXPECT_EQ(Words(offered), Words(TableOptions()));
-  for (const std::string& option : Tool().WordOptions) {
-    SCOPED_TRACE(option);
-    const auto values =
-        Matches(script, std::regex("--" + option + R"(=\[[^\]]*\]:[^:]*:\(([^)]*)\))"));
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(Words(SplitWords(values[0], std::regex(" "))), Words(AllowedWords(option)));
-  }
+  ExpectValueWords(script, R"(=\[[^\]]*\]:[^:]*:\(([^)]*)\))");
 }
 
 TEST_P(CompletionTest, BashCompletesOptionsValuesAndFiles) {
