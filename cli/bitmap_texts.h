@@ -27,6 +27,15 @@ inline constexpr TText kTxtBmpAt{"Zeile %s, Spalte %s: %s", "row %s, column %s: 
 inline constexpr TText kTxtBmpUnknownValue{"unbekannter Wert „%s“", "unknown value \"%s\""};
 inline constexpr TText kTxtBmpOutOfRange{"Wert „%s“ außerhalb von 0 bis %s",
                                          "value \"%s\" outside 0 to %s"};
+inline constexpr TText kTxtBmpNegative{"Wert „%s“ ist negativ (erlaubt: 0 bis %s)",
+                                       "value \"%s\" is negative (allowed: 0 to %s)"};
+inline constexpr TText kTxtBmpNotANumber{"„%s“ ist keine Zahl", "\"%s\" is not a number"};
+inline constexpr TText kTxtBmpEmptyValue{"leerer Wert", "empty value"};
+inline constexpr TText kTxtBmpUtf16{
+    "UTF-16 wird nicht gelesen; die Matrix in UTF-8 oder Windows-1252 umwandeln",
+    "UTF-16 is not supported; convert the matrix to UTF-8 or Windows-1252"};
+inline constexpr TText kTxtBmpPicture{"ist ein Bild (%s), keine Matrix",
+                                      "is a picture (%s), not a matrix"};
 inline constexpr TText kTxtBmpRowLength{"die Zeile hat %s Werte, Zeile 1 hat %s",
                                         "the row has %s values, row 1 has %s"};
 inline constexpr TText kTxtBmpRowTooLong{"die Zeile hat mehr Werte als Zeile 1 (%s)",
