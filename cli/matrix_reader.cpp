@@ -519,8 +519,8 @@ void TPixelRows::AddFirstRowPixel(const std::uint8_t (&bgr)[3]) {
   if (firstUsed_ + 3 > firstRoom_) {
     const std::uint64_t pixels = firstUsed_ / 3 + 1;
     CheckRasterSize(pixels, 1, pixels * 3);
-    // Doubling, but never far beyond the pixel limit, which the next growth then checks.
-    const std::uint64_t most = (BitmapPixelLimit() + 1) * 3;
+    // Doubling, but never beyond the pixel limit: the pixel after it comes here and is refused.
+    const std::uint64_t most = BitmapPixelLimit() * 3;
     const std::size_t room = static_cast<std::size_t>(std::max<std::uint64_t>(
         std::min<std::uint64_t>(std::max<std::uint64_t>(kReadSize, 2 * std::uint64_t{firstRoom_}),
                                 most),
