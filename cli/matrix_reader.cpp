@@ -305,8 +305,11 @@ void TMatrixReader::Fill(std::size_t size) {
                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       if (wide != buffer_.begin() + static_cast<std::ptrdiff_t>(end_)) {
         encodingOpen_ = false;
+        const std::size_t before = separator_.size();
         UseEncoding(LooksLikeUtf8(
             std::string_view(&*wide, static_cast<std::size_t>(buffer_.data() + end_ - &*wide))));
+        // The caller asked for room for a separator as it was; in UTF-8 it may be longer.
+        if (separator_.size() > before) size += separator_.size() - before;
       }
     }
   }
