@@ -320,6 +320,14 @@ TEST_F(OutputFilesTest, AFileSizeLimitIsAnErrorThatKeepsTheOldFile) {
     EXPECT_EQ(run.Status, 1) << name;
     EXPECT_EQ(run.Err, "big.bmp: error writing to " + std::string(name) + ": File too large\n");
   }
+  // In German, as every message of the tool.
+  if (!LocaleDir().empty()) {
+    options.Locale = "de_DE.UTF-8";
+    const TRun german = Convert({"-o", "old.txt", "big.bmp"}, options);
+    EXPECT_EQ(german.Status, 1);
+    EXPECT_TRUE(german.Err.starts_with("big.bmp: Fehler beim Schreiben in old.txt: "))
+        << german.Err;
+  }
   EXPECT_EQ(ReadFile(dir_ / "old.txt"), "old\n");
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"big.bmp", "old.txt", "pic.bmp"}));
 }
