@@ -27,6 +27,15 @@ inline constexpr TText kTxtBmpAt{"Zeile %s, Spalte %s: %s", "row %s, column %s: 
 inline constexpr TText kTxtBmpUnknownValue{"unbekannter Wert „%s“", "unknown value \"%s\""};
 inline constexpr TText kTxtBmpOutOfRange{"Wert „%s“ außerhalb von 0 bis %s",
                                          "value \"%s\" outside 0 to %s"};
+inline constexpr TText kTxtBmpNegative{"Wert „%s“ ist negativ (erlaubt: 0 bis %s)",
+                                       "value \"%s\" is negative (allowed: 0 to %s)"};
+inline constexpr TText kTxtBmpNotANumber{"„%s“ ist keine Zahl", "\"%s\" is not a number"};
+inline constexpr TText kTxtBmpEmptyValue{"leerer Wert", "empty value"};
+inline constexpr TText kTxtBmpUtf16{
+    "UTF-16 wird nicht gelesen; die Matrix in UTF-8 oder Windows-1252 umwandeln",
+    "UTF-16 is not supported; convert the matrix to UTF-8 or Windows-1252"};
+inline constexpr TText kTxtBmpPicture{"ist ein Bild (%s), keine Matrix",
+                                      "is a picture (%s), not a matrix"};
 inline constexpr TText kTxtBmpRowLength{"die Zeile hat %s Werte, Zeile 1 hat %s",
                                         "the row has %s values, row 1 has %s"};
 inline constexpr TText kTxtBmpRowTooLong{"die Zeile hat mehr Werte als Zeile 1 (%s)",
@@ -60,7 +69,8 @@ inline constexpr TText kTxtBmpHelp{
     "      --decimal-separator=Z  Dezimaltrennzeichen der Brüche\n"
     "                             (Vorgabe: aus den Ländereinstellungen)\n"
     "      --encoding=KODIERUNG   windows-1252 oder utf-8 (Vorgabe: UTF-8 bei\n"
-    "                             Byte-Order-Mark oder gültigem UTF-8 in Zeile 1)\n"
+    "                             Byte-Order-Mark oder gültigem UTF-8 ab dem\n"
+    "                             ersten Byte über ASCII)\n"
     "  -o, --output=DATEI         in DATEI schreiben statt auf die Standardausgabe\n"
     "  -q, --quiet                keine Fortschrittsanzeige\n"
     "  -h, --help                 diese Hilfe anzeigen und beenden\n"
@@ -101,7 +111,8 @@ inline constexpr TText kTxtBmpHelp{
     "      --decimal-separator=C  decimal separator of fractions\n"
     "                             (default: from the regional settings)\n"
     "      --encoding=ENCODING    windows-1252 or utf-8 (default: UTF-8 after a\n"
-    "                             byte-order mark or for valid UTF-8 in line 1)\n"
+    "                             byte-order mark or for valid UTF-8 from the\n"
+    "                             first byte beyond ASCII)\n"
     "  -o, --output=FILE          write FILE instead of standard output\n"
     "  -q, --quiet                no progress display\n"
     "  -h, --help                 display this help and exit\n"

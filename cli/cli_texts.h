@@ -77,6 +77,9 @@ inline constexpr TText kTxtUnknownContent{"ist weder BMP-Datei noch Symbol noch 
 inline constexpr TText kTxtSummary{"%s von %s Bildern fehlgeschlagen", "%s of %s pictures failed"};
 inline constexpr TText kTxtInPlace{"Datei %s wird an Ort und Stelle überschrieben (%s)",
                                    "file %s is overwritten in place (%s)"};
+inline constexpr TText kTxtOldFileDamaged{
+    "die alte Datei ist teilweise überschrieben und damit beschädigt",
+    "the old file has been overwritten in part and is damaged"};
 inline constexpr TText kTxtReasonFolder{"Verzeichnis ohne Schreibrecht",
                                         "folder without write permission"};
 inline constexpr TText kTxtReasonLinks{"mehrere harte Verweise", "several hard links"};

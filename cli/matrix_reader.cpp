@@ -47,7 +47,7 @@ TValueStatus ParseWinRgb(std::string_view text, TColor& color) noexcept {
   if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
     return TValueStatus::Unknown;
   }
-  if (negative) return TValueStatus::OutOfRange;
+  if (negative) return TValueStatus::Negative;
   std::uint64_t value = 0;
   for (const char c : digits) {
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
@@ -81,10 +81,19 @@ u128 PowerOfTen(int exponent) noexcept {
 
 TValueStatus ParseNormalized(std::string_view text, std::int16_t range, std::string_view decimal,
                              TColor& color) noexcept {
-  // The value is M × 10^exponent, M made of at most 19 significant digits.
+  if (text.size() > 1 && text[0] == '-') {
+    TColor ignored = 0;
+    const TValueStatus status = ParseNormalized(text.substr(1), range, decimal, ignored);
+    return status == TValueStatus::Unknown || status == TValueStatus::Negative
+               ? TValueStatus::Unknown
+               : TValueStatus::Negative;
+  }
+  // The value is M × 10^exponent, M made of at most 19 significant digits. Digits beyond them
+  // make the value `inexact`: then it can still be told to lie above the range, but not rounded.
   std::uint64_t mantissa = 0;
   int significant = 0;
   int exponent = 0;
+  bool inexact = false;
   std::size_t at = 0;
   const auto digitsFrom = [&](bool fraction) {
     const std::size_t start = at;
@@ -93,7 +102,13 @@ TValueStatus ParseNormalized(std::string_view text, std::int16_t range, std::str
         if (fraction) --exponent;
         continue;
       }
-      if (++significant > 19) return false;
+      if (significant == 19) {
+        // A dropped zero changes nothing; any other digit makes the value a little larger.
+        if (text[at] != '0') inexact = true;
+        if (!fraction) ++exponent;
+        continue;
+      }
+      ++significant;
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[at] - '0');
       if (fraction) --exponent;
     }
@@ -120,6 +135,17 @@ TValueStatus ParseNormalized(std::string_view text, std::int16_t range, std::str
   if (at != text.size()) return TValueStatus::Unknown;
 
   const auto n = static_cast<std::uint64_t>(range);
+  if (inexact) {
+    // The value lies above M × 10^exponent: from the range's top on, so does the value.
+    if (exponent > 5) return TValueStatus::OutOfRange;
+    if (exponent >= 0 && u128{mantissa} * PowerOfTen(exponent) >= n) {
+      return TValueStatus::OutOfRange;
+    }
+    if (exponent < 0 && exponent >= -33 && u128{mantissa} >= n * PowerOfTen(-exponent)) {
+      return TValueStatus::OutOfRange;
+    }
+    return TValueStatus::Unknown;
+  }
   int level = 0;
   if (mantissa != 0) {
     // level = round(M × 10^exponent × 255 / N), ties to even, in exact integers: M < 10^19, so
@@ -183,6 +209,19 @@ bool LooksLikeUtf8(std::string_view bytes) noexcept {
   return wide;
 }
 
+constexpr bool IsAsciiLetterOrDigit(char c) noexcept {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// What the first bytes of a file that is no matrix at all show, or nullptr.
+const char* PictureFormatOf(std::string_view head) noexcept {
+  if (head.starts_with("BM")) return "BMP";
+  if (head.starts_with("\x89PNG")) return "PNG";
+  if (head.starts_with("\xFF\xD8\xFF")) return "JPEG";
+  if (head.starts_with("GIF8")) return "GIF";
+  return nullptr;
+}
+
 class TMatrixReader {
  public:
   TMatrixReader(int fd, const std::string& what, const TMatrixLayout& layout,
@@ -213,6 +252,8 @@ class TMatrixReader {
             std::memcmp(at + 1, separator_.data() + 1, separator_.size() - 1) == 0);
   }
   void Prepare();
+  // Sets the encoding: the decimal separator and a given separator as they stand in the file.
+  void UseEncoding(bool utf8);
   // The length of the value that starts at begin_.
   std::size_t ValueLength();
   [[noreturn]] void Fail(std::uint64_t row, std::uint64_t column, const std::string& what) const {
@@ -229,6 +270,11 @@ class TMatrixReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  // The encoding is still open: no byte beyond ASCII so far, in which both encodings agree. The
+  // first one decides it.
+  bool encodingOpen_ = false;
+  bool utf8_ = false;
+  bool separatorGiven_ = false;
   std::uint64_t consumed_ = 0;    // bytes before buffer_[0]
   std::string separator_;         // as it stands in the file
   std::array<bool, 256> ends_{};  // the bytes that can begin a line end or a separator
@@ -250,68 +296,126 @@ void TMatrixReader::Fill(std::size_t size) {
       throw ESystemError(code, what_ + ": " + FormatText(kTxtBmpReadFailed, {SystemReason(code)}));
     }
     if (n == 0) eof_ = true;
+    const std::size_t start = end_;
     end_ += static_cast<std::size_t>(n);
+    if (encodingOpen_) {
+      // Everything before these bytes was ASCII, read alike in both encodings.
+      const auto wide = std::find_if(buffer_.begin() + static_cast<std::ptrdiff_t>(start),
+                                     buffer_.begin() + static_cast<std::ptrdiff_t>(end_),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      if (wide != buffer_.begin() + static_cast<std::ptrdiff_t>(end_)) {
+        encodingOpen_ = false;
+        const std::size_t before = separator_.size();
+        UseEncoding(LooksLikeUtf8(
+            std::string_view(&*wide, static_cast<std::size_t>(buffer_.data() + end_ - &*wide))));
+        // The caller asked for room for a separator as it was; in UTF-8 it may be longer.
+        if (separator_.size() > before) size += separator_.size() - before;
+      }
+    }
   }
+}
+
+void TMatrixReader::UseEncoding(bool utf8) {
+  utf8_ = utf8;
+  const auto encode = [&](std::string_view cp1252) {
+    return utf8 ? Cp1252ToUtf8(cp1252) : std::string(cp1252);
+  };
+  decimal_ = encode(std::string_view(&layout_.DecimalSeparator, 1));
+  if (separatorGiven_) separator_ = encode(*layout_.Separator);
+  ends_ = {};
+  ends_['\n'] = ends_['\r'] = true;
+  if (!separator_.empty()) ends_[static_cast<unsigned char>(separator_[0])] = true;
+  if (separator_.empty() && layout_.Form == TMatrixForm::HtmlHex) ends_['#'] = true;
 }
 
 void TMatrixReader::FailValue(std::uint64_t row, std::uint64_t column, std::string_view text,
                               TValueStatus status) const {
   const std::string shown = SafeName(text.substr(0, kMaxValueLength));
-  if (status == TValueStatus::OutOfRange) {
-    const std::string top = layout_.Form == TMatrixForm::NormalizedGray
-                                ? std::to_string(layout_.Range)
-                            : layout_.Form == TMatrixForm::HtmlHex ? "#FFFFFF"
-                                                                   : "16777215";
-    Fail(row, column, FormatText(kTxtBmpOutOfRange, {shown, top}));
+  const std::string top = layout_.Form == TMatrixForm::NormalizedGray
+                              ? std::to_string(layout_.Range)
+                          : layout_.Form == TMatrixForm::HtmlHex ? "#FFFFFF"
+                                                                 : "16777215";
+  switch (status) {
+    case TValueStatus::OutOfRange:
+      Fail(row, column, FormatText(kTxtBmpOutOfRange, {shown, top}));
+    case TValueStatus::Negative:
+      Fail(row, column, FormatText(kTxtBmpNegative, {shown, top}));
+    case TValueStatus::Ok:
+    case TValueStatus::Unknown:
+      break;
+  }
+  if (text.empty()) Fail(row, column, Tr(kTxtBmpEmptyValue));
+  if (std::none_of(text.begin(), text.end(), IsDigit)) {
+    Fail(row, column, FormatText(kTxtBmpNotANumber, {shown}));
   }
   Fail(row, column, FormatText(kTxtBmpUnknownValue, {shown}));
 }
 
 void TMatrixReader::Prepare() {
   Fill(kReadSize);
+  const std::string_view head(At(), Available());
+  if (const char* format = PictureFormatOf(head)) {
+    throw EMatrixError(FormatText(kTxtBmpPicture, {format}));
+  }
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
+      head.substr(0, 4).find('\0') != std::string_view::npos) {
+    throw EMatrixError(Tr(kTxtBmpUtf16));
+  }
   bool utf8 = layout_.Encoding == TMatrixEncoding::Utf8;
-  if (Available() >= 3 && std::memcmp(At(), "\xEF\xBB\xBF", 3) == 0) {
+  if (head.starts_with("\xEF\xBB\xBF")) {
     begin_ += 3;
     if (layout_.Encoding == TMatrixEncoding::Auto) utf8 = true;
   } else if (layout_.Encoding == TMatrixEncoding::Auto) {
-    const std::string_view head(At(), Available());
-    utf8 = LooksLikeUtf8(head.substr(0, head.find('\n')));
+    // The first byte beyond ASCII decides; until one comes, both encodings read alike.
+    const std::size_t wide = static_cast<std::size_t>(
+        std::find_if(head.begin(), head.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+        head.begin());
+    if (wide < head.size()) {
+      utf8 = LooksLikeUtf8(head.substr(wide));
+    } else {
+      encodingOpen_ = !eof_;
+    }
   }
-  const auto encode = [&](std::string_view cp1252) {
-    return utf8 ? Cp1252ToUtf8(cp1252) : std::string(cp1252);
-  };
-  decimal_ = encode(std::string_view(&layout_.DecimalSeparator, 1));
   if (layout_.Form == TMatrixForm::Auto) {
     layout_.Form = Available() > 0 && *At() == '#' ? TMatrixForm::HtmlHex : TMatrixForm::WinRGB;
   }
-  if (layout_.Separator) {
-    separator_ = encode(*layout_.Separator);
-    return;
-  }
-  // The separator is what follows the first value up to the next character that can begin a
-  // value, or up to the end of the line.
+  separatorGiven_ = layout_.Separator.has_value();
+  UseEncoding(utf8);
+  if (separatorGiven_) return;
+
+  // The separator is what follows the first value up to the next character that can be part of
+  // a value (a letter, a digit, "#", a sign, a point or the decimal separator of a grey matrix),
+  // or up to the end of the line. What comes before the first value belongs to it, so that a
+  // message shows it.
+  const bool normalized = layout_.Form == TMatrixForm::NormalizedGray;
+  const auto valueBytesAt = [&](std::size_t offset) -> std::size_t {
+    const char c = At()[offset];
+    if (IsAsciiLetterOrDigit(c) || c == '#' || c == '+' || c == '-' || c == '.') return 1;
+    if (normalized && Available() - offset >= decimal_.size() &&
+        std::memcmp(At() + offset, decimal_.data(), decimal_.size()) == 0) {
+      return decimal_.size();
+    }
+    return 0;
+  };
   std::size_t at = 0;
-  if (layout_.Form == TMatrixForm::HtmlHex) {
-    at = Available() > 0 ? 1 : 0;
-    while (at < Available() && HexDigit(At()[at]) >= 0) ++at;
-  } else {
-    // Win RGB values are digits alone, so a "," after one is a separator in any locale.
-    const bool normalized = layout_.Form == TMatrixForm::NormalizedGray;
-    const auto inValue = [&](char c) {
-      return IsDigit(c) || (normalized && (c == '-' || c == '+' || c == 'E' || c == 'e' ||
-                                           decimal_.find(c) != std::string::npos));
-    };
-    while (at < Available() && inValue(At()[at])) ++at;
+  const auto inLine = [&] { return at < Available() && LineEndAt(at) == 0; };
+  while (inLine() && valueBytesAt(at) == 0) ++at;
+  if (inLine() && At()[at] == '#') ++at;
+  while (inLine() && At()[at] != '#') {
+    const std::size_t length = valueBytesAt(at);
+    if (length == 0) break;
+    at += length;
   }
   const std::size_t start = at;
-  const auto beginsValue = [&](char c) { return c == '#' || IsDigit(c); };
-  while (begin_ + at < end_ && !beginsValue(buffer_[begin_ + at]) && LineEndAt(at) == 0) ++at;
+  while (inLine() && valueBytesAt(at) == 0) ++at;
   separator_.assign(At() + start, at - start);
-  const std::size_t characters = utf8 ? Utf8Length(separator_) : separator_.size();
+  const std::size_t characters = utf8_ ? Utf8Length(separator_) : separator_.size();
   if (characters > kMaxSeparatorCharacters ||
       separator_.find_first_of("\r\n") != std::string::npos) {
     Fail(1, 2, FormatText(kTxtBmpNoSeparator, {SafeName(separator_.substr(0, 40))}));
   }
+  UseEncoding(utf8_);
 }
 
 std::size_t TMatrixReader::ValueLength() {
@@ -330,11 +434,7 @@ std::size_t TMatrixReader::ValueLength() {
 
 TPixelRows TMatrixReader::Read() {
   Prepare();
-  ends_['\n'] = ends_['\r'] = true;
-  if (!separator_.empty()) ends_[static_cast<unsigned char>(separator_[0])] = true;
-  if (separator_.empty() && layout_.Form == TMatrixForm::HtmlHex) ends_['#'] = true;
   TPixelRows rows;
-  std::vector<std::uint8_t> row;
   std::uint64_t width = 0;
   std::uint64_t rowNumber = 0;
   std::uint64_t firstEmpty = 0;  // the first of the empty lines since the last row, 0: none
@@ -343,7 +443,6 @@ TPixelRows TMatrixReader::Read() {
     if (Available() == 0) break;
     ++rowNumber;
     std::uint64_t columns = 0;
-    std::size_t used = 0;  // bytes of `row` filled
     if (std::size_t lineEnd = LineEndAt(0); lineEnd > 0) {
       begin_ += lineEnd;
       if (firstEmpty == 0) firstEmpty = rowNumber;
@@ -352,6 +451,8 @@ TPixelRows TMatrixReader::Read() {
     if (firstEmpty != 0) {
       Fail(firstEmpty, 1, Tr(kTxtBmpEmptyLine));
     }
+    // The rows after the first are written straight into the picture.
+    std::uint8_t* row = width == 0 ? nullptr : rows.AddRow();
     while (true) {
       const std::uint64_t column = columns + 1;
       if (width != 0 && column > width) {
@@ -364,15 +465,15 @@ TPixelRows TMatrixReader::Read() {
       const TValueStatus status =
           ParseMatrixValue(text, layout_.Form, layout_.Range, decimal_, color);
       if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
-      if (width == 0 && column > BitmapPixelLimit()) CheckRasterSize(column, 1, column * 3);
       const auto value = static_cast<std::uint32_t>(color);
       const std::uint8_t bgr[] = {static_cast<std::uint8_t>(value >> 16),
                                   static_cast<std::uint8_t>(value >> 8),
                                   static_cast<std::uint8_t>(value)};
-      // The first row grows as it is read; the others have the first one's room already.
-      if (row.size() < used + 3) row.resize(std::max<std::size_t>(256, 2 * row.size()));
-      std::memcpy(row.data() + used, bgr, 3);
-      used += 3;
+      if (row == nullptr) {
+        rows.AddFirstRowPixel(bgr);
+      } else {
+        std::memcpy(row + 3 * (column - 1), bgr, 3);  // column <= width, checked above
+      }
       columns = column;
       // ValueLength made room for the value, a separator and a line end: no Fill until the
       // next value, so the value's bytes stay where they are for a message.
@@ -398,16 +499,12 @@ TPixelRows TMatrixReader::Read() {
       FailValue(rowNumber, column, shown, TValueStatus::Unknown);
     }
     if (width == 0) {
+      rows.EndFirstRow();
       width = columns;
-      rows.Start(width);
     } else if (columns != width) {
       Fail(rowNumber, columns + 1,
            FormatText(kTxtBmpRowLength, {std::to_string(columns), std::to_string(width)}));
     }
-    // Past the row's pixels only the first row ever wrote (and that one is cut here), so the
-    // padding stays zero.
-    row.resize(rows.Stride());
-    rows.Append(row);
     progress_.SetDone(consumed_ + begin_);
   }
   if (rows.Height() == 0) throw EMatrixError(Tr(kTxtBmpEmpty));
@@ -418,33 +515,69 @@ TPixelRows TMatrixReader::Read() {
 
 std::span<const std::uint8_t> TPixelRows::Row(int y) const noexcept {
   const auto index = static_cast<std::size_t>(y);
-  const std::vector<std::uint8_t>& block = blocks_[index / rowsPerBlock_];
-  return std::span(block).subspan((index % rowsPerBlock_) * stride_, stride_);
+  return {blocks_[index / rowsPerBlock_].get() + (index % rowsPerBlock_) * stride_, stride_};
 }
 
-void TPixelRows::Start(std::uint64_t width) {
+void TPixelRows::AddFirstRowPixel(const std::uint8_t (&bgr)[3]) {
+  if (firstUsed_ + 3 > firstRoom_) {
+    const std::uint64_t pixels = firstUsed_ / 3 + 1;
+    CheckRasterSize(pixels, 1, pixels * 3);
+    // Doubling, but never beyond the pixel limit: the pixel after it comes here and is refused.
+    const std::uint64_t most = BitmapPixelLimit() * 3;
+    const std::size_t room = static_cast<std::size_t>(std::max<std::uint64_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(kReadSize, 2 * std::uint64_t{firstRoom_}),
+                                most),
+        firstUsed_ + 3));
+    if (blocks_.empty()) blocks_.emplace_back();
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(blocks_[0].get(), room));
+    if (grown == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+    (void)blocks_[0].release();
+    blocks_[0].reset(grown);
+    firstRoom_ = room;
+  }
+  std::memcpy(blocks_[0].get() + firstUsed_, bgr, 3);
+  firstUsed_ += 3;
+}
+
+void TPixelRows::EndFirstRow() {
+  const std::uint64_t width = firstUsed_ / 3;
   // Three bytes a pixel, rows padded to four bytes, as a 24-bit BMP stores them.
   const std::uint64_t stride = (width * 3 + 3) / 4 * 4;
   CheckRasterSize(width, 1, stride);
   width_ = static_cast<int>(width);
   stride_ = static_cast<std::size_t>(stride);
   rowsPerBlock_ = std::max<std::size_t>(1, kBlockBytes / stride_);
+  // The first row's buffer becomes the first block: shrunk to one long row, grown to a block
+  // of short ones.
+  const std::size_t room = rowsPerBlock_ * stride_;
+  auto* block = static_cast<std::uint8_t*>(std::realloc(blocks_[0].get(), room));
+  if (block == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+  (void)blocks_[0].release();
+  blocks_[0].reset(block);
+  std::memset(block + firstUsed_, 0, stride_ - firstUsed_);
+  firstRoom_ = room;
+  height_ = 1;
 }
 
-void TPixelRows::Append(std::span<const std::uint8_t> row) {
+std::uint8_t* TPixelRows::AddRow() {
   CheckRasterSize(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_) + 1,
                   stride_);
-  const std::size_t offset = (static_cast<std::size_t>(height_) % rowsPerBlock_) * stride_;
-  try {
-    if (offset == 0) {
+  const std::size_t slot = static_cast<std::size_t>(height_) % rowsPerBlock_;
+  if (slot == 0) {
+    try {
       blocks_.emplace_back();
-      blocks_.back().reserve(rowsPerBlock_ * stride_);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(kMsgOutOfMemory);
     }
-    blocks_.back().insert(blocks_.back().end(), row.begin(), row.end());
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(kMsgOutOfMemory);
+    // Pages of the block that no row reaches are never touched, so cost no memory.
+    blocks_.back().reset(static_cast<std::uint8_t*>(std::malloc(rowsPerBlock_ * stride_)));
+    if (!blocks_.back()) throw EOutOfMemory(kMsgOutOfMemory);
   }
+  std::uint8_t* row = blocks_.back().get() + slot * stride_;
+  const std::size_t pixels = static_cast<std::size_t>(width_) * 3;
+  std::memset(row + pixels, 0, stride_ - pixels);
   ++height_;
+  return row;
 }
 
 TValueStatus ParseMatrixValue(std::string_view text, TMatrixForm form, std::int16_t range,

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,8 +20,17 @@
 
 namespace karvelin {
 
+// Memory from malloc, released with free: a block that realloc can grow in place.
+struct TFreeBytes {
+  void operator()(std::uint8_t* bytes) const noexcept { std::free(bytes); }
+};
+using TMallocBytes = std::unique_ptr<std::uint8_t[], TFreeBytes>;
+
 // The rows of a picture in the order and layout of a 24-bit BMP row (blue, green, red, padded to
-// a multiple of four bytes), top row first, kept in blocks so that no growth copies them.
+// a multiple of four bytes), top row first, kept in blocks so that no growth copies them. The
+// first row, whose width is known only at its end, grows by realloc (which moves no pages of a
+// large block on Linux) and then becomes the first block itself: a picture of one long row
+// costs that row once.
 class TPixelRows {
  public:
   int Width() const noexcept { return width_; }
@@ -27,26 +38,33 @@ class TPixelRows {
   std::size_t Stride() const noexcept { return stride_; }
   std::span<const std::uint8_t> Row(int y) const noexcept;
 
-  // Fixes the width; rows are added after it. Checks the loader's limits.
-  void Start(std::uint64_t width);
-  // Appends a row of Stride() bytes, checking the loader's limits first.
-  void Append(std::span<const std::uint8_t> row);
+  // Adds the three bytes of the first row's next pixel; checks the loader's limits.
+  void AddFirstRowPixel(const std::uint8_t (&bgr)[3]);
+  // Ends the first row: fixes the width (its pixel count), checking the loader's limits.
+  void EndFirstRow();
+  // Room for the next row after the first: Stride() bytes, whose padding is zero. Checks the
+  // loader's limits first.
+  std::uint8_t* AddRow();
 
  private:
   int width_ = 0;
   int height_ = 0;
   std::size_t stride_ = 0;
   std::size_t rowsPerBlock_ = 1;
-  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::size_t firstUsed_ = 0;  // bytes of the first row so far
+  std::size_t firstRoom_ = 0;  // its block's size
+  std::vector<TMallocBytes> blocks_;
 };
 
 // The result of reading one value.
-enum class TValueStatus : std::uint8_t { Ok, Unknown, OutOfRange };
+enum class TValueStatus : std::uint8_t { Ok, Unknown, OutOfRange, Negative };
 
 // Reads one value in the form (not Auto): the colour 0x00BBGGRR. For NormalizedGray the value v
 // (digits, optionally `decimal` and digits, optionally "E", "-" and digits; `decimal` as it
 // stands in the file) becomes the grey g·65793 whose level g has the exact value range·g/255
-// nearest to v, the even level on a tie.
+// nearest to v, the even level on a tie; digits beyond the 19th significant one count exactly
+// as far as they decide a tie. A number with a "-" in front is Negative, one beyond the form's
+// top OutOfRange; anything else that is not a number of the form is Unknown.
 TValueStatus ParseMatrixValue(std::string_view text, TMatrixForm form, std::int16_t range,
                               std::string_view decimal, TColor& color) noexcept;
 

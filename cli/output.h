@@ -26,7 +26,10 @@ namespace karvelin {
 //   handler removes on SIGINT, SIGTERM and SIGHUP.
 // - Where no file can be made beside it (a folder the user may not write), where a rename would
 //   change it (several hard links, another owner) or is refused (a mounted file), the finished
-//   matrix is staged in the temporary folder and then written over the file in place.
+//   matrix is staged in the temporary folder and then written over the file in place, once the
+//   room for it has been reserved (posix_fallocate): a full disk then leaves the old file as it
+//   was. Where the file system reserves nothing, a failure part way says that the old file is
+//   damaged.
 // - A symbolic link is followed, also when it points at nothing yet; a loop is an error.
 // - An existing file that the user may not write is refused.
 // On Windows a regular file is written to a temporary file beside it that replaces it at the end

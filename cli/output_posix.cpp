@@ -360,9 +360,24 @@ void TOutputTarget::CopyInPlace() {
   if (size < 0) Fail(kMsgWriteFailed, errno);
   const int out = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
   if (out < 0) Fail(kMsgCannotReplace, errno);
+  // The room for the new contents is reserved before a byte of the old ones changes: a full
+  // disk or a file size limit then refuses the write with the old file as it was. Where the file
+  // system can reserve nothing, a failure part way has damaged the old file, and says so.
+  struct stat old {};
+  const bool known = ::fstat(out, &old) == 0;
+  const int reserved = ::posix_fallocate(out, 0, size);
+  const bool unreservable =
+      reserved == EOPNOTSUPP || reserved == EINVAL || reserved == ENODEV || reserved == ESPIPE;
+  if (reserved != 0 && !unreservable) {
+    // What the reservation took beyond the old end is given back.
+    if (known && old.st_size < size) (void)::ftruncate(out, old.st_size);
+    ::close(out);
+    Fail(kMsgWriteFailed, reserved);
+  }
   std::vector<char> buffer(TFdWriter::kBufferSize);
   off_t at = 0;
   int code = 0;
+  bool touched = false;  // the old contents have begun to change
   while (at < size && code == 0) {
     const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), at);
     if (n < 0 && errno == EINTR) continue;
@@ -378,17 +393,26 @@ void TOutputTarget::CopyInPlace() {
         code = w < 0 ? errno : EIO;
         break;
       }
+      touched = true;
       done += w;
     }
     at += n;
   }
   if (code == 0 && ::ftruncate(out, size) != 0) code = errno;
+  touched = touched || code == 0;
   if (code == 0 && ::fsync(out) != 0 && errno != EINVAL) code = errno;
   if (::close(out) != 0 && code == 0 && errno != EINTR) code = errno;
-  if (code != 0) Fail(kMsgWriteFailed, code);
+  if (code != 0 && !touched) Fail(kMsgWriteFailed, code);
+  if (code != 0) {
+    throw ESystemError(code, FormatPattern(TrCore(kMsgWriteFailed), {display_}) + ": " +
+                                 SystemReason(code) + " (" + Tr(kTxtOldFileDamaged) + ")");
+  }
 }
 
 void InstallTemporaryFileCleanup() {
+  // Beyond a file size limit (ulimit -f) a write fails with EFBIG, which is reported and cleaned
+  // up like any other failure, instead of ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
     // A signal that the caller ignores stays ignored (nohup).

@@ -1,13 +1,18 @@
 #include "picture_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
+#include "bmp_reader.h"
+#include "byte_buffer.h"
 #include "errors.h"
 #include "file_head.h"
 #include "locale_text.h"
@@ -59,34 +64,92 @@ TKind KindOfContent(std::string_view head) {
                      FormatPattern(TrCore(kMsgCannotOpen), {display}) + ": " + SystemReason(code));
 }
 
+// Standard input, read whole: from a regular file straight into one buffer of its size; from a
+// pipe in chunks that grow with the input, which are then moved into one buffer, each chunk
+// released as soon as it has been copied. So the input is held about once, never in a buffer
+// that grows by copying, and it is refused as soon as it passes the size limit.
+TByteBuffer ReadStandardInput(int inFd, const std::string& display) {
+  const auto tooLarge = [&] {
+    return EOutOfMemory(FormatPattern(TrCore(kMsgFileTooLarge), {display}));
+  };
+  const auto readInto = [&](std::uint8_t* into, std::size_t size) -> std::size_t {
+    for (;;) {
+      const ssize_t n = ::read(inFd, into, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) ThrowCannotOpen(display, errno);
+    }
+  };
+  TByteBuffer whole;
+  struct stat status {};
+  if (::fstat(inFd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t at = ::lseek(inFd, 0, SEEK_CUR);
+    const std::uint64_t left =
+        at >= 0 && status.st_size > at ? static_cast<std::uint64_t>(status.st_size - at) : 0;
+    if (left > kMaxInputBytes) throw tooLarge();
+    try {
+      // One byte more, to see that the file has not grown.
+      whole.resize(static_cast<std::size_t>(left) + 1);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(kMsgOutOfMemory);
+    }
+    std::size_t used = 0;
+    while (used < whole.size()) {
+      const std::size_t n = readInto(whole.data() + used, whole.size() - used);
+      if (n == 0) break;
+      used += n;
+    }
+    if (used <= left) {
+      whole.resize(used);
+      return whole;
+    }
+    // The file grows while it is read: the rest comes through the chunks below.
+    whole.resize(used);
+  }
+  std::vector<TByteBuffer> chunks;
+  std::uint64_t total = whole.size();
+  std::size_t chunkSize = std::size_t{1} << 16;
+  try {
+    if (!whole.empty()) chunks.push_back(std::move(whole));
+    for (;;) {
+      TByteBuffer chunk(chunkSize);
+      std::size_t used = 0;
+      while (used < chunk.size()) {
+        const std::size_t n = readInto(chunk.data() + used, chunk.size() - used);
+        if (n == 0) break;
+        used += n;
+        total += n;
+        if (total > kMaxInputBytes) throw tooLarge();
+      }
+      chunk.resize(used);
+      if (used > 0) chunks.push_back(std::move(chunk));
+      if (used < chunkSize) break;
+      chunkSize = std::min(chunkSize * 2, std::size_t{16} << 20);
+    }
+    whole = TByteBuffer();
+    whole.resize(static_cast<std::size_t>(total));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(kMsgOutOfMemory);
+  }
+  std::size_t at = 0;
+  for (TByteBuffer& chunk : chunks) {
+    std::memcpy(whole.data() + at, chunk.data(), chunk.size());
+    at += chunk.size();
+    TByteBuffer().swap(chunk);
+  }
+  return whole;
+}
+
 void LoadFromStandardInput(int inFd, TPicture& picture) {
   const std::string display = Tr(kTxtStandardInput);
-  // Room in front of the data for the stored-block header: name length, class name, byte count.
-  constexpr std::size_t kRoom = 1 + 9 + 4;
-  std::vector<std::uint8_t> block(kRoom);
-  for (;;) {
-    if (block.size() - kRoom > kMaxInputBytes) {
-      throw EOutOfMemory(FormatPattern(TrCore(kMsgFileTooLarge), {display}));
-    }
-    const std::size_t used = block.size();
-    block.resize(used + (std::size_t{1} << 16) + used / 2);
-    const ssize_t n = ::read(inFd, block.data() + used, block.size() - used);
-    if (n < 0 && errno == EINTR) {
-      block.resize(used);
-      continue;
-    }
-    if (n < 0) ThrowCannotOpen(display, errno);
-    block.resize(used + static_cast<std::size_t>(n));
-    if (n == 0) break;
-  }
-  const std::string_view data(reinterpret_cast<const char*>(block.data()) + kRoom,
-                              block.size() - kRoom);
-  const std::string_view head = data.substr(0, 64);
+  TByteBuffer data = ReadStandardInput(inFd, display);
+  const std::string_view head(reinterpret_cast<const char*>(data.data()),
+                              std::min<std::size_t>(data.size(), 64));
   const char* className = nullptr;
   switch (KindOfContent(head)) {
     case TKind::Bitmap:
-      className = "TBitmap";
-      break;
+      // The raster takes the bytes over, as from a file.
+      picture.Assign(std::make_unique<TBitmap>(ReadBmp(std::move(data))));
+      return;
     case TKind::Icon:
       className = "TIcon";
       break;
@@ -96,8 +159,7 @@ void LoadFromStandardInput(int inFd, TPicture& picture) {
     case TKind::None:
 #if KARVELIN_HAVE_FORMATS
       if (const auto format = PictureFormatOfContent(head)) {
-        picture.Assign(std::make_unique<TBitmap>(
-            ReadPictureData(*format, std::span<const std::uint8_t>(block).subspan(kRoom))));
+        picture.Assign(std::make_unique<TBitmap>(ReadPictureData(*format, data)));
         return;
       }
 #endif
@@ -106,15 +168,18 @@ void LoadFromStandardInput(int inFd, TPicture& picture) {
       }
       throw EInvalidGraphic(Tr(kTxtUnknownContent));
   }
+  // Icons and metafiles go through the stored-picture block: name length, class name, byte
+  // count, data.
   const std::size_t nameLength = std::strlen(className);
-  const std::size_t start = kRoom - 1 - nameLength - 4;
-  block[start] = static_cast<std::uint8_t>(nameLength);
-  std::memcpy(block.data() + start + 1, className, nameLength);
-  const std::uint32_t count = static_cast<std::uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) {
-    block[start + 1 + nameLength + i] = static_cast<std::uint8_t>(count >> (8 * i));
+  std::vector<std::uint8_t> block(1 + nameLength + 4);
+  block[0] = static_cast<std::uint8_t>(nameLength);
+  std::memcpy(block.data() + 1, className, nameLength);
+  const auto count = static_cast<std::uint32_t>(data.size());
+  for (std::size_t i = 0; i < 4; ++i) {
+    block[1 + nameLength + i] = static_cast<std::uint8_t>(count >> (8 * i));
   }
-  picture.LoadFromStoredData(std::span<const std::uint8_t>(block).subspan(start));
+  block.insert(block.end(), data.begin(), data.end());
+  picture.LoadFromStoredData(block);
 }
 
 #if KARVELIN_HAVE_FORMATS

@@ -75,7 +75,8 @@ char* WriteExponent(char* at, std::int64_t value) noexcept {
 }
 
 // The 15 digits of 10^14 <= value < 10^15: three, then three groups of four. Writes 16 bytes.
-inline void WriteFifteenDigits(char* at, std::uint64_t value) noexcept {
+// Only the portable WriteLayout below uses it.
+[[maybe_unused]] inline void WriteFifteenDigits(char* at, std::uint64_t value) noexcept {
   const auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 7 digits
   const auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
   // The first group's leading zero is skipped; its fourth byte is overwritten by the next one.

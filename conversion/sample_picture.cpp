@@ -60,8 +60,10 @@ constexpr int Level(int x, int y) {
 
 constexpr std::array<std::uint8_t, kBlockSize> MakeBlock() {
   std::array<std::uint8_t, kBlockSize> block{};
-  std::size_t p = 0;
-  auto u8 = [&](std::uint32_t v) { block[p++] = static_cast<std::uint8_t>(v); };
+  // Written through a plain pointer: the checked operator[] of a build with library assertions
+  // would cost Clang's constant evaluator more steps than it allows.
+  std::uint8_t* p = block.data();
+  auto u8 = [&](std::uint32_t v) { *p++ = static_cast<std::uint8_t>(v); };
   auto u16 = [&](std::uint32_t v) { u8(v & 0xFF), u8(v >> 8 & 0xFF); };
   auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
 
@@ -87,7 +89,8 @@ constexpr std::array<std::uint8_t, kBlockSize> kSampleBlock = MakeBlock();
 
 constexpr bool EveryLevelOccurs() {
   std::array<bool, 256> seen{};
-  for (std::size_t i = 12 + kPixelOffset; i < kBlockSize; i += 3) seen[kSampleBlock[i]] = true;
+  const std::uint8_t* block = kSampleBlock.data();
+  for (std::size_t i = 12 + kPixelOffset; i < kBlockSize; i += 3) seen[block[i]] = true;
   for (bool s : seen)
     if (!s) return false;
   return true;

@@ -3,6 +3,7 @@
 // setjmp, which has no object with a destructor, and the error becomes an exception after it
 // has returned.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,12 @@ namespace {
 // coefficient buffer: beyond this many the file is refused (libjpeg-turbo's own tools draw the
 // line at the same count).
 constexpr int kMaxScans = 500;
+// The work of all scans together, in passes over every coefficient of every block: a file with
+// libjpeg's own progression takes between two and three, one that refines every coefficient
+// bit by bit about a dozen. Beyond this the file is refused before its first scan is decoded.
+constexpr std::uint64_t kMaxCoefficientPasses = 8;
+// What a scan costs per block beside its band of coefficients: finding the block, its DC value.
+constexpr std::uint64_t kBlockVisitCost = 8;
 
 struct TJpegSession {
   jpeg_decompress_struct Info{};
@@ -94,6 +101,66 @@ void CheckCoefficientSize(const jpeg_decompress_struct& info) {
   if (bytes > kMaxBitmapBytes) CheckRasterSize(info.image_width, info.image_height, bytes);
 }
 
+// The decoding work of all scans of the file, counted from its markers: per scan, the blocks of
+// its components times the band of coefficients that it carries (plus the cost of a visit);
+// and the same for one pass over every coefficient. Entropy-coded data is skipped, never decoded.
+struct TScanWork {
+  std::uint64_t Scans = 0;
+  std::uint64_t Work = 0;
+  std::uint64_t Pass = 0;
+};
+
+TScanWork CountScanWork(std::span<const std::uint8_t> data, const jpeg_decompress_struct& info) {
+  TScanWork work;
+  const auto blocksOf = [&](int id) -> std::uint64_t {
+    for (int i = 0; i < info.num_components; ++i) {
+      const jpeg_component_info& component = info.comp_info[i];
+      if (component.component_id == id) {
+        return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+      }
+    }
+    return 0;
+  };
+  for (int i = 0; i < info.num_components; ++i) {
+    work.Pass += blocksOf(info.comp_info[i].component_id) * (DCTSIZE2 + kBlockVisitCost);
+  }
+  const std::size_t n = data.size();
+  std::size_t at = 2;  // behind SOI
+  while (at + 4 <= n) {
+    if (data[at] != 0xFF || data[at + 1] == 0xFF) {
+      ++at;  // bytes between markers, fill bytes
+      continue;
+    }
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xD9) break;  // EOI
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;  // no length follows
+      continue;
+    }
+    const std::size_t end = at + 2 + (std::size_t{data[at + 2]} << 8 | data[at + 3]);
+    if (marker != 0xDA) {
+      at = end;
+      continue;
+    }
+    // SOS: component count, the component selectors, then Ss and Se.
+    ++work.Scans;
+    const std::size_t count = at + 4 < n ? data[at + 4] : 0;
+    if (at + 7 + 2 * count > n) break;
+    const unsigned first = data[at + 5 + 2 * count];
+    const unsigned last = std::min<unsigned>(data[at + 6 + 2 * count], DCTSIZE2 - 1);
+    const std::uint64_t band = first <= last ? last - first + 1 : 1;
+    for (std::size_t c = 0; c < count; ++c) {
+      work.Work += blocksOf(data[at + 5 + 2 * c]) * (band + kBlockVisitCost);  // below 2^40
+    }
+    // The entropy-coded data runs up to the next marker other than a stuffed 0 or a restart.
+    for (at = end; at + 1 < n; ++at) {
+      if (data[at] == 0xFF && data[at + 1] != 0x00 && (data[at + 1] < 0xD0 || data[at + 1] > 0xD7))
+        break;
+    }
+  }
+  return work;
+}
+
 // Pillow's CMYK to RGB: each channel (255 - k) - c x (255 - k) / 255, the product rounded.
 void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, std::size_t width) noexcept {
   for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
@@ -132,6 +199,19 @@ bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   CheckRasterSize(info.image_width, info.image_height, DibRowBytes(info.image_width, 24));
   if (info.progressive_mode) CheckCoefficientSize(info);
+  // libjpeg decodes every scan of a progressive file within jpeg_start_decompress; their work is
+  // bounded before it begins.
+  const TScanWork work = CountScanWork(data, info);
+  if (work.Scans > kMaxScans) {
+    std::snprintf(session.Message, sizeof session.Message, "more than %d scans", kMaxScans);
+    return false;
+  }
+  if (work.Work > kMaxCoefficientPasses * work.Pass) {
+    std::snprintf(session.Message, sizeof session.Message,
+                  "scans that take more than %d passes over the coefficients",
+                  static_cast<int>(kMaxCoefficientPasses));
+    return false;
+  }
   jpeg_start_decompress(&info);
   raster = MakeRgbRaster(info.output_width, info.output_height);
   if (cmyk) session.Cmyk.resize(std::size_t{info.output_width} * 4);

@@ -26,6 +26,9 @@ struct TPngSession {
   std::span<const std::uint8_t> Data;
   std::size_t Position = 0;
   bool Truncated = false;
+  png_uint_32 Height = 0;  // 0 until the rows are read
+  bool Interlaced = false;
+  bool Decoded = false;  // every row is in the raster
   char Message[256] = {};
   png_structp Png = nullptr;
   png_infop Info = nullptr;
@@ -45,6 +48,15 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void OnRead(png_structp png, png_bytep out, png_size_t count) {
   TPngSession& session = *static_cast<TPngSession*>(png_get_io_ptr(png));
+  // Once the last row is in the raster, libpng would go on inflating the rest of the image
+  // data only to check that nothing follows it: a few bytes of a deflate stream can stand for
+  // gigabytes of such a tail. The picture is whole, so the reading ends here.
+  if (session.Height != 0 &&
+      (session.Interlaced ? png_get_current_pass_number(png) >= 7
+                          : png_get_current_row_number(png) >= session.Height)) {
+    session.Decoded = true;
+    png_longjmp(png, 1);
+  }
   if (count > session.Data.size() - session.Position) {
     session.Truncated = true;
     png_error(png, "file ends early");
@@ -89,7 +101,7 @@ void RequestBgr24(png_structp png, png_infop info) {
 // beside the jump buffer. The raster is allocated here, after the header has been read, and a
 // size refusal is thrown from this frame, never through libpng's.
 bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
-  if (setjmp(png_jmpbuf(session.Png))) return false;
+  if (setjmp(png_jmpbuf(session.Png))) return session.Decoded;
   png_set_user_limits(session.Png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
   png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
@@ -103,6 +115,8 @@ bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
   }
   raster = MakeRgbRaster(width, height);
   const int passes = png_set_interlace_handling(session.Png);
+  session.Interlaced = passes > 1;
+  session.Height = height;
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(session.Png, raster->Row(static_cast<int>(y)).data(), nullptr);

@@ -2,8 +2,8 @@
 # Installs the Debian packages that building, testing and packaging Karvelin need, when missing.
 #   scripts/deps.sh                the build, the tests, the manual pages, the .deb check and the
 #                                  cross builds for Windows and 64-bit ARM (scripts/cross-test.sh)
-#   scripts/deps.sh --with-tools   also the fuzzer (Clang), bench/compare's netpbm and GNU time,
-#                                  and rsvg-convert for scripts/render-icons.sh
+#   scripts/deps.sh --with-tools   also bench/compare's netpbm and GNU time, and rsvg-convert
+#                                  for scripts/render-icons.sh
 # As root it runs apt-get itself, otherwise through sudo; without either it prints the command.
 set -euo pipefail
 
@@ -26,13 +26,15 @@ packages=(
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
   dpkg-dev file lintian
+  # the sanitizer stage of scripts/test.sh and the fuzzers: Clang with its sanitizer runtimes
+  clang libclang-rt-14-dev
   # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources
   g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest
 )
 for option in "$@"; do
   case "$option" in
     --with-tools)
-      packages+=(clang libclang-rt-14-dev netpbm time librsvg2-bin)
+      packages+=(netpbm time librsvg2-bin)
       ;;
     --with-cross)  # in the default set now; kept for older instructions
       ;;

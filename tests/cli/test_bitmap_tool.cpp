@@ -65,7 +65,8 @@ TEST(ParseMatrixValue, ReadsEachFormAndNamesWhatIsWrong) {
       {TMatrixForm::WinRGB, 255, "00012", S::Ok, 12},
       {TMatrixForm::WinRGB, 255, "16777216", S::OutOfRange, 0},
       {TMatrixForm::WinRGB, 255, "99999999999999999999999", S::OutOfRange, 0},
-      {TMatrixForm::WinRGB, 255, "-1", S::OutOfRange, 0},
+      {TMatrixForm::WinRGB, 255, "-1", S::Negative, 0},
+      {TMatrixForm::WinRGB, 255, "-x", S::Unknown, 0},
       {TMatrixForm::WinRGB, 255, "1.0", S::Unknown, 0},
       {TMatrixForm::WinRGB, 255, "", S::Unknown, 0},
       {TMatrixForm::WinRGB, 255, "#000000", S::Unknown, 0},
@@ -98,7 +99,14 @@ TEST(ParseMatrixValue, ReadsEachFormAndNamesWhatIsWrong) {
       {TMatrixForm::NormalizedGray, 255, "255,000000000001", S::OutOfRange, 0},
       {TMatrixForm::NormalizedGray, 255, "1E6", S::OutOfRange, 0},
       {TMatrixForm::NormalizedGray, 255, "1E-99", S::Ok, 0},
-      {TMatrixForm::NormalizedGray, 255, "-1", S::Unknown, 0},
+      {TMatrixForm::NormalizedGray, 255, "-1", S::Negative, 0},
+      {TMatrixForm::NormalizedGray, 255, "-0,5E1", S::Negative, 0},
+      {TMatrixForm::NormalizedGray, 255, "--1", S::Unknown, 0},
+      // Beyond 19 significant digits a value can still be told to be too large, not rounded.
+      {TMatrixForm::NormalizedGray, 255, "99999999999999999999", S::OutOfRange, 0},
+      {TMatrixForm::NormalizedGray, 255, "255,00000000000000000001", S::OutOfRange, 0},
+      {TMatrixForm::NormalizedGray, 255, "0,12345678901234567891", S::Unknown, 0},
+      {TMatrixForm::NormalizedGray, 255, "99999999999999999999x", S::Unknown, 0},
       {TMatrixForm::NormalizedGray, 255, "1,", S::Unknown, 0},
       {TMatrixForm::NormalizedGray, 255, ",5", S::Unknown, 0},
       {TMatrixForm::NormalizedGray, 255, "1E", S::Unknown, 0},
@@ -174,11 +182,29 @@ TEST_F(BitmapToolTest, FaultsNameRowAndColumnAndWriteNothing) {
   } cases[] = {
       {{}, "1\t2\t\r\n3\t\r\n", "row 2, column 2: the row has 1 values, row 1 has 2"},
       {{}, "1\t2\r\n3\t4\t5\r\n", "row 2, column 3: the row has more values than row 1 (2)"},
-      {{}, "1\t2\r\n3\tx\r\n", "row 2, column 2: unknown value \"x\""},
+      {{}, "1\t2\r\n3\tx\r\n", "row 2, column 2: \"x\" is not a number"},
+      {{}, "1\t2\r\n3\t4x\r\n", "row 2, column 2: unknown value \"4x\""},
+      // A guessed separator holds no letters or digits: what is not a number is named.
+      {{}, "0\tNaN\t", "row 1, column 2: \"NaN\" is not a number"},
+      {{}, "1 nan 2\n3 nan 4\n", "row 1, column 2: \"nan\" is not a number"},
+      {{"--range", "255"}, "0 inf\n", "row 1, column 2: \"inf\" is not a number"},
+      {{}, "#000000\tNaN\n", "row 1, column 2: \"NaN\" is not a number"},
+      // A sign, a space or a point is part of the value that it stands in.
+      {{}, "0\t-1\t\r\n", "row 1, column 2: value \"-1\" is negative (allowed: 0 to 16777215)"},
+      {{}, "-1\t0\r\n", "row 1, column 1: value \"-1\" is negative (allowed: 0 to 16777215)"},
+      {{"--range", "255"},
+       "0 -0.5\n",
+       "row 1, column 2: value \"-0.5\" is negative (allowed: 0 to 255)"},
+      {{}, "+1\t0\r\n", "row 1, column 1: unknown value \"+1\""},
+      {{}, " 1\t0\r\n", "row 1, column 1: unknown value \" 1\""},
+      {{}, "0 1.5\n", "row 1, column 2: unknown value \"1.5\""},
+      {{"--range", "255"},
+       "0\t99999999999999999999\r\n",
+       "row 1, column 2: value \"99999999999999999999\" outside 0 to 255"},
       {{}, "1\t2 \r\n", "row 1, column 2: unknown value \"2 \""},
       {{}, "1\t2\r3\t4\r\n", "row 1, column 2: unknown value \"2\\r3\""},
       // Two tabs would be recognised as the separator.
-      {{"--separator", "\t"}, "1\t\t2\r\n", "row 1, column 2: unknown value \"\""},
+      {{"--separator", "\t"}, "1\t\t2\r\n", "row 1, column 2: empty value"},
       {{}, "1\t16777216\r\n", "row 1, column 2: value \"16777216\" outside 0 to 16777215"},
       {{}, "#000000\t#00000\r\n", "row 1, column 2: unknown value \"#00000\""},
       {{}, "#000000\t#1000000\r\n", "row 1, column 2: value \"#1000000\" outside 0 to #FFFFFF"},
@@ -189,8 +215,22 @@ TEST_F(BitmapToolTest, FaultsNameRowAndColumnAndWriteNothing) {
       {{"--range", "255"}, "0\t256\r\n", "row 1, column 2: value \"256\" outside 0 to 255"},
       {{"--range", "255"}, "0\t1,5\r\n", "row 1, column 2: unknown value \"1,5\""},
       {{},
-       "1abcdefghijk2\r\n",
-       "row 1, column 2: no separator to be recognised (\"abcdefghijk\"); give --separator"},
+       "1;;;;;;;;;;;2\r\n",
+       "row 1, column 2: no separator to be recognised (\";;;;;;;;;;;\"); give --separator"},
+      {{}, "1abcdefghijk2\r\n", "row 1, column 1: unknown value \"1abcdefghijk2\""},
+      // Files that are no matrix in one of the encodings read.
+      {{},
+       std::string("\xFF\xFE"
+                   "1\0\t\0"
+                   "2\0",
+                   8),
+       "UTF-16 is not supported; convert the matrix to UTF-8 or Windows-1252"},
+      {{},
+       std::string("1\0\t\0"
+                   "2\0",
+                   6),
+       "UTF-16 is not supported; convert the matrix to UTF-8 or Windows-1252"},
+      {{}, std::string("BM6\0\0\0\0\0\0\0\x36\0\0\0", 14), "is a picture (BMP), not a matrix"},
       {{}, "", "holds no matrix"},
       {{}, "\r\n\r\n", "holds no matrix"},
   };
@@ -280,6 +320,50 @@ TEST_F(BitmapToolTest, RandomPicturesRoundTripByteForByte) {
       EXPECT_EQ(Matrix(args).Out, ReadFile(dir_ / "m.txt"))
           << size.Width << "x" << size.Height << " " << form.Matrix.size();
     }
+  }
+}
+
+TEST_F(BitmapToolTest, TheFirstByteBeyondAsciiDecidesTheEncoding) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  // "·" as the decimal separator of line 2, in UTF-8 and in Windows-1252.
+  for (const std::string middle : {"\xC2\xB7", "\xB7"}) {
+    const TInProcessRun run = Bitmap({"--range", "255", "--decimal-separator", "\xC2\xB7", "-"},
+                                     "0\t1\n1" + middle + "5\t2\n");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(PixelsOf(run.Out), (TPixels{2, 2, {0, 65793, 2 * 65793, 2 * 65793}}));
+  }
+  // 90,000 bytes of ASCII rows, beyond the reader's first 64 KiB, then a UTF-8 "·".
+  std::string matrix;
+  for (int i = 0; i < 15000; ++i) matrix += "0\t0\r\n";
+  matrix +=
+      "1\xC2\xB7"
+      "5\t255\r\n";
+  const TInProcessRun run =
+      Bitmap({"--range", "255", "--decimal-separator", "\xC2\xB7", "-"}, matrix);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const TPixels pixels = PixelsOf(run.Out);
+  ASSERT_EQ(pixels.Height, 15001);
+  EXPECT_EQ(pixels.Colors[2 * 15000], 2 * 65793);
+  EXPECT_EQ(pixels.Colors[2 * 15000 + 1], 16777215);
+}
+
+TEST_F(BitmapToolTest, RowsWiderThanABlockOfRowsKeepTheirOrder) {
+  // Rows of 2.1 MB: each is a block of its own, and the first one's buffer becomes the first.
+  constexpr int kWidth = 700000;
+  std::string matrix;
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < kWidth; ++x) matrix += x == kWidth - 1 ? "9\n" : y == 1 ? "1," : "2,";
+  }
+  const TInProcessRun run = Bitmap({"-"}, matrix);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const TPixels pixels = PixelsOf(run.Out);
+  ASSERT_EQ(pixels.Width, kWidth);
+  ASSERT_EQ(pixels.Height, 3);
+  for (const int y : {0, 1, 2}) {
+    const TColor first = y == 1 ? 1 : 2;
+    EXPECT_EQ(pixels.Colors[static_cast<std::size_t>(y) * kWidth], first);
+    EXPECT_EQ(pixels.Colors[static_cast<std::size_t>(y) * kWidth + kWidth - 2], first);
+    EXPECT_EQ(pixels.Colors[static_cast<std::size_t>(y) * kWidth + kWidth - 1], 9);
   }
 }
 

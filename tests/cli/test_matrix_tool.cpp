@@ -1,10 +1,15 @@
 // karvelin-matrix end to end: the bytes it writes, its messages in both languages, its exit
 // statuses and the command line.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arguments.h"
@@ -94,6 +99,35 @@ TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"pic.bmp"}));
 }
 
+// Runs the tool with `input` as its standard input: the file itself, or a pipe that a thread
+// fills with the file's bytes.
+TRun RunWithInput(const fs::path& input, bool pipe, const std::vector<std::string>& args) {
+  TRunOptions options;
+  if (!pipe) {
+    options.StdinPath = input.string();
+    return RunTool(input.parent_path(), args, options);
+  }
+  const fs::path fifo = input.parent_path() / ".fifo";
+  fs::remove(fifo);
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  options.StdinPath = fifo.string();
+  std::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading ends the writer's loop, not the test
+  std::thread writer([&] {
+    const std::string bytes = ReadFile(input);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  TRun run = RunTool(input.parent_path(), args, options);
+  writer.join();
+  fs::remove(fifo);
+  return run;
+}
+
 TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
   WriteFile(dir_ / "gif.bmp", "GIF89a rest of a GIF file");
   WriteFile(dir_ / "png.bmp", "\x89PNG\r\n\x1A\n rest of a PNG file");
@@ -125,14 +159,32 @@ TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
     {"text.bmp", 1, "", "standard input: is neither a BMP file nor an icon nor a metafile\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    TRunOptions options;
-    options.StdinPath = (dir_ / c.input).string();
-    const TRun run = RunTool(dir_, {"--form", "winrgb", "-"}, options);
-    EXPECT_EQ(run.Status, c.status);
-    EXPECT_EQ(run.Out, c.out);
-    EXPECT_EQ(run.Err, c.err);
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(c.input) + (pipe ? " through a pipe" : " as a file"));
+      const TRun run = RunWithInput(dir_ / c.input, pipe, {"--form", "winrgb", "-"});
+      EXPECT_EQ(run.Status, c.status);
+      EXPECT_EQ(run.Out, c.out);
+      EXPECT_EQ(run.Err, c.err);
+    }
   }
+}
+
+// A picture of 1.9 MB through a pipe, read in chunks that grow with the input: the same matrix
+// as from the file.
+TEST_F(MatrixToolTest, ALargePictureThroughAPipeGivesTheFilesMatrix) {
+  TBmpLayout layout;
+  layout.Width = 900;
+  layout.Height = 700;
+  for (int i = 0; i < layout.Width * layout.Height; ++i) {
+    layout.Pixels.push_back(static_cast<TColor>((i * 2654435761u) & 0xFFFFFF));
+  }
+  WriteFile(dir_ / "large.bmp", AsString(BuildBmp(layout)));
+  const TRun file = RunTool(dir_, {"-q", "--form", "hex", "large.bmp"});
+  ASSERT_EQ(file.Status, 0);
+  const TRun pipe = RunWithInput(dir_ / "large.bmp", true, {"-q", "--form", "hex", "-"});
+  EXPECT_EQ(pipe.Status, 0);
+  EXPECT_EQ(pipe.Err, "");
+  EXPECT_TRUE(pipe.Out == file.Out);
 }
 
 #if KARVELIN_HAVE_FORMATS

@@ -270,6 +270,70 @@ TEST_F(OutputFilesTest, AMountedFileIsWrittenInPlace) {
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"mounted.txt", "pic.bmp", "source.txt"}));
 }
 
+// A picture whose Win RGB matrix is about 20 KB.
+void WriteLargerPicture(const fs::path& path) {
+  TBmpLayout layout;
+  layout.Width = 64;
+  layout.Height = 32;
+  for (int i = 0; i < layout.Width * layout.Height; ++i) layout.Pixels.push_back(16777215 - i);
+  WriteFile(path, AsString(BuildBmp(layout)));
+}
+
+TEST_F(OutputFilesTest, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
+  // A small file system of our own, in a mount namespace of this test process.
+  const fs::path full = dir_ / "full";
+  fs::create_directory(full);
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  WriteLargerPicture(dir_ / "big.bmp");
+  // Two hard links: the file is written in place.
+  const std::string old(300, 'x');
+  WriteFile(full / "out.txt", old);
+  fs::create_hard_link(full / "out.txt", full / "alias.txt");
+  // Every page but the old file's taken.
+  {
+    const int fd = ::open((full / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string page(4096, 'f');
+    while (::write(fd, page.data(), page.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  const TRun run = Convert({"-o", "full/out.txt", "big.bmp"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "big.bmp: error writing to full/out.txt: No space left on device\n");
+  EXPECT_EQ(ReadFile(full / "out.txt"), old);
+  EXPECT_EQ(Listing(full), (std::set<std::string>{"alias.txt", "filler", "out.txt"}));
+  ::umount2(full.c_str(), MNT_DETACH);
+}
+
+TEST_F(OutputFilesTest, AFileSizeLimitIsAnErrorThatKeepsTheOldFile) {
+  WriteLargerPicture(dir_ / "big.bmp");
+  WriteFile(dir_ / "old.txt", "old\n");
+  TRunOptions options;
+  options.BeforeExec = [] {
+    const rlimit limit{8192, 8192};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  };
+  for (const char* name : {"old.txt", "new.txt"}) {
+    const TRun run = Convert({"-o", name, "big.bmp"}, options);
+    EXPECT_EQ(run.Status, 1) << name;
+    EXPECT_EQ(run.Err, "big.bmp: error writing to " + std::string(name) + ": File too large\n");
+  }
+  // In German, as every message of the tool.
+  if (!LocaleDir().empty()) {
+    options.Locale = "de_DE.UTF-8";
+    const TRun german = Convert({"-o", "old.txt", "big.bmp"}, options);
+    EXPECT_EQ(german.Status, 1);
+    EXPECT_TRUE(german.Err.starts_with("big.bmp: Fehler beim Schreiben in old.txt: "))
+        << german.Err;
+  }
+  EXPECT_EQ(ReadFile(dir_ / "old.txt"), "old\n");
+  EXPECT_EQ(Listing(dir_), (std::set<std::string>{"big.bmp", "old.txt", "pic.bmp"}));
+}
+
 TEST_F(OutputFilesTest, SymbolicLinksAreFollowedAndALoopIsRefused) {
   WriteFile(dir_ / "real.txt", "old\n");
   fs::create_symlink("real.txt", dir_ / "current.txt");

@@ -88,7 +88,9 @@ inline const std::string& LocaleDir() {
     ::chmod(pattern.c_str(), 0755);
     // glibc's newlocale does not free the search list that it builds from LOCPATH
     // (__argz_add_sep); that leak is the C library's, not the tool's, and only tests set LOCPATH.
-    WriteFile(pattern + "/lsan.supp", "leak:__argz_add_sep\n");
+    // Clang's symbolizer names the function by its alias argz_add_sep, which the pattern matches
+    // as well.
+    WriteFile(pattern + "/lsan.supp", "leak:argz_add_sep\n");
     return pattern;
   }()};
   return folder.Path;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bitmap_limits.h"
 #include "errors.h"
 #include "picture_formats.h"
@@ -178,6 +180,96 @@ TEST(Formats, LibraryErrorsBecomeExceptionsWithTheirText) {
   } catch (const EInvalidGraphic& error) {
     EXPECT_STREQ(error.what(), "JPEG-Datei ist ungültig (JPEG datastream contains no image)");
   }
+}
+
+void AppendChunk(std::vector<std::uint8_t>& png, const char* type,
+                 const std::vector<std::uint8_t>& data) {
+  const auto be32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  be32(static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  be32(static_cast<std::uint32_t>(
+      crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A 1 x 1 RGB PNG whose image data, the one row of filter byte and pixel, is followed inside
+// its deflate stream by `zeros` more bytes: a few kilobytes of file that inflate to megabytes.
+std::vector<std::uint8_t> InflationBomb(bool interlaced, std::size_t zeros) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  AppendChunk(png, "IHDR",
+              {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, interlaced ? std::uint8_t{1} : std::uint8_t{0}});
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  std::vector<std::uint8_t> compressed(zeros / 500 + 4096);
+  z.next_out = compressed.data();
+  z.avail_out = static_cast<uInt>(compressed.size());
+  std::uint8_t row[] = {0, 30, 20, 10};
+  z.next_in = row;
+  z.avail_in = sizeof row;
+  EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+  const std::vector<std::uint8_t> block(1 << 16);
+  for (std::size_t left = zeros; left > 0;) {
+    const std::size_t size = std::min(left, block.size());
+    z.next_in = const_cast<std::uint8_t*>(block.data());
+    z.avail_in = static_cast<uInt>(size);
+    EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+    left -= size;
+  }
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  compressed.resize(z.total_out);
+  deflateEnd(&z);
+  AppendChunk(png, "IDAT", compressed);
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+
+// Data that libpng would inflate after the last row, only to see that nothing should be there,
+// is not read: the picture is whole without it. (That the cost stays that of the raster is a
+// benchmark figure; here the bomb is 64 MiB behind one pixel.)
+TEST(Formats, APngStopsAtItsLastRow) {
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+    const std::vector<std::uint8_t> png = InflationBomb(interlaced, std::size_t{64} << 20);
+    EXPECT_LT(png.size(), 100000u);
+    const TBitmap bitmap = ReadPng(png);
+    EXPECT_EQ(Pixels(bitmap), (std::vector<TColor>{0x0A141E}));
+  }
+}
+
+// A progressive JPEG whose last refinement scan is repeated: each copy is another pass over
+// the coefficients. The work is counted from the markers before a scan is decoded.
+TEST(Formats, AJpegWhoseScansTakeTooMuchWorkIsRefusedBeforeDecoding) {
+  for (const TSeed& seed : Seeds()) {
+    if (seed.Name != "progressive.jpg") continue;
+    ASSERT_NO_THROW(ReadJpeg(seed.Bytes));
+    // The last scan runs from its SOS marker to EOI at the end of the file.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i + 1 < seed.Bytes.size(); ++i) {
+      if (seed.Bytes[i] == 0xFF && seed.Bytes[i + 1] == 0xDA) last = i;
+    }
+    ASSERT_GT(last, 0u);
+    const std::size_t eoi = seed.Bytes.size() - 2;
+    ASSERT_EQ(seed.Bytes[eoi + 1], 0xD9);
+    std::vector<std::uint8_t> bomb(seed.Bytes.begin(), seed.Bytes.begin() + eoi);
+    for (int copy = 0; copy < 40; ++copy) {
+      bomb.insert(bomb.end(), seed.Bytes.begin() + last, seed.Bytes.begin() + eoi);
+    }
+    bomb.insert(bomb.end(), {0xFF, 0xD9});
+    try {
+      ReadJpeg(bomb);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& error) {
+      EXPECT_STREQ(error.what(),
+                   "JPEG-Datei ist ungültig (scans that take more than 8 passes over the "
+                   "coefficients)");
+    }
+    return;
+  }
+  FAIL() << "no progressive.jpg among the seeds";
 }
 
 TEST(Formats, ContentDecidesTheFormat) {
