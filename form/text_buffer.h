@@ -13,7 +13,8 @@
 
 namespace karvelin {
 
-using TTextPos = std::ptrdiff_t;
+// The width of Qt's qsizetype on every 64-bit platform, so that a Qt front end mixes both freely.
+using TTextPos = long long;
 
 class TTextBuffer {
  public:
