@@ -156,7 +156,17 @@ QMenu* TMatrixEdit::createStandardContextMenu() {
 
 void TMatrixEdit::TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) {
   emit textChanged();
-  UpdateScrollBars();
+  // An edit moves the caret next, and the view follows it, scroll bars first; only a change
+  // without a caret move (an append) has them updated on its own, once the event is over.
+  if (!scrollBarsStale_) {
+    scrollBarsStale_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (scrollBarsStale_) UpdateScrollBars();
+        },
+        Qt::QueuedConnection);
+  }
   viewport()->update();
   NotifyTextChanged(*this, pos, removed, inserted);
 }
@@ -171,13 +181,17 @@ void TMatrixEdit::TextReplaced(TTextPos oldLength) {
 }
 
 void TMatrixEdit::CaretMoved(bool selectionChanged) {
-  if (!keepScroll_) EnsureCaretVisible();
+  if (!keepScroll_)
+    EnsureCaretVisible();
+  else if (scrollBarsStale_)
+    UpdateScrollBars();
   RestartBlink();
   viewport()->update();
   NotifyCaretMoved(*this, selectionChanged);
 }
 
 void TMatrixEdit::PaintNow() noexcept {
+  if (scrollBarsStale_) UpdateScrollBars();
   // The paint is synchronous: the text is on the screen when this returns.
   if (isVisible()) viewport()->repaint();
 }
@@ -234,6 +248,7 @@ QRect TMatrixEdit::cursorRect() const {
 // --- View ---------------------------------------------------------------------------------------
 
 void TMatrixEdit::UpdateScrollBars() {
+  scrollBarsStale_ = false;
   const int visible = FullyVisibleLines();
   QScrollBar* vertical = verticalScrollBar();
   const TTextPos lines = text().LineCount();
