@@ -45,6 +45,7 @@ class TestMain : public QObject {
  private slots:
   void StartUpState();
   void OutputAreaShowsGreyUnwrapped();
+  void OutputAreaReadableUnderADarkTheme();
   void FontIsLiberationSans();
   void CaptionsFitTheirControls();
   void ScrollRangeReachesThePicture();
@@ -145,6 +146,42 @@ void TestMain::OutputAreaShowsGreyUnwrapped() {
   QCOMPARE(QColor(shown.pixel(shown.width() - 3, shown.height() - 3)), QColor(192, 192, 192));
   QTRY_VERIFY(f.txtOut->horizontalScrollBar()->maximum() > 0);
   QVERIFY(ShowsAsOneLine(*f.txtOut, 0));
+}
+
+// Under a dark theme (Fusion with light text) the area keeps its grey and writes in black, which
+// stands out from it; a colour the user chose stays, theme or not.
+void TestMain::OutputAreaReadableUnderADarkTheme() {
+  const QPalette before = QApplication::palette();
+  QStyle* const style = QApplication::style();
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, QColor(239, 239, 239));
+  dark.setColor(QPalette::Base, QColor(42, 42, 42));
+  dark.setColor(QPalette::Text, QColor(239, 239, 239));
+  dark.setColor(QPalette::Button, QColor(53, 53, 53));
+  dark.setColor(QPalette::ButtonText, QColor(239, 239, 239));
+  const auto textOf = [](TfrmMain& form) { return form.txtOut->palette().color(QPalette::Text); };
+  {
+    // Started under the dark theme.
+    QApplication::setPalette(dark);
+    TWindow w;
+    QCOMPARE(textOf(w.Form), QColor(Qt::black));
+    QCOMPARE(w.Form.txtOut->palette().color(QPalette::Base), QColor(192, 192, 192));
+    // Back to a light theme while running: the window's text colour again.
+    QApplication::setPalette(before);
+    QCOMPARE(textOf(w.Form), before.color(QPalette::WindowText));
+  }
+  {
+    // The user's colour survives a change of theme.
+    TWindow w;
+    QPalette chosen = w.Form.txtOut->palette();
+    chosen.setColor(QPalette::Text, QColor(0, 0, 128));
+    w.Form.txtOut->setPalette(chosen);
+    QApplication::setPalette(dark);
+    QCOMPARE(textOf(w.Form), QColor(0, 0, 128));
+  }
+  QApplication::setPalette(before);
+  QCOMPARE(QApplication::style(), style);
 }
 
 // The same face on every machine: the one scripts/deps.sh installs.
