@@ -104,6 +104,9 @@ class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
   bool event(QEvent* event) override;
 
  private:
+  // The blank border around the text, as Qt's plain-text editor leaves it.
+  static constexpr int kMargin = 4;
+
   // The font's advances for the layout.
   class TFontAdvances : public TCharAdvances {
    public:
