@@ -286,6 +286,34 @@ std::int64_t DecimalExponentEstimate(std::int64_t b) noexcept {
   return ((b * 1292913986) >> 32) + 1;
 }
 
+// The text from the 18-digit intermediate 10^17 <= w < 2^62 and the decimal exponent E with
+// x ≈ 0.w · 10^E (one more when w has 19 digits).
+char* WriteIntermediate(char* at, std::int64_t w, std::int64_t decimalExponent,
+                        char separator) noexcept {
+  // Both steps below go one way or the other at random from value to value, so they select
+  // rather than branch.
+  {
+    // w >= 10^18: w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient
+    // keeps at least four fraction bits in its 64 and the first rounding moves it by 1/32 at
+    // most: with fractions in tenths it can neither make nor break a tie at one half, and
+    // rounding the exact quotient once gives the same integer.
+    const std::int64_t quotient = w / 10;
+    const std::int64_t remainder = w % 10;
+    const std::int64_t tenth =
+        quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
+    const bool tooLong = w >= kTenTo18;
+    w = tooLong ? tenth : w;
+    decimalExponent += tooLong;
+  }
+  // The 16th digit rounds the first 15 half-up; 999…9 carries into a new first digit: "1" and
+  // one place more.
+  std::int64_t leading = w / 1000 + ((w / 100) % 10 >= 5);
+  const bool carried = leading == kTenTo15;
+  leading = carried ? kTenTo14 : leading;
+  decimalExponent += carried;
+  return WriteLayout(at, static_cast<std::uint64_t>(leading), decimalExponent, separator);
+}
+
 // General text of x with at most 15 significant digits. The digits come from an 18-digit
 // integer whose 16th digit rounds the first 15 half-up; this double rounding now and then
 // gives a last digit other than rounding x itself would, and the texts must keep it.
@@ -320,31 +348,61 @@ char* WriteGeneralText(char* at, const TExtended& x, char separator) noexcept {
     break;
   }
   w = std::max(w, kTenTo17);  // unreachable, but keeps 18 digits whatever happened above
-  // Both steps below go one way or the other at random from value to value, so they select
-  // rather than branch.
-  {
-    // w >= 10^18: w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient
-    // keeps at least four fraction bits in its 64 and the first rounding moves it by 1/32 at
-    // most: with fractions in tenths it can neither make nor break a tie at one half, and
-    // rounding the exact quotient once gives the same integer.
-    const std::int64_t quotient = w / 10;
-    const std::int64_t remainder = w % 10;
-    const std::int64_t tenth =
-        quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
-    const bool tooLong = w >= kTenTo18;
-    w = tooLong ? tenth : w;
-    decimalExponent += tooLong;
-  }
-  // The 16th digit rounds the first 15 half-up; 999…9 carries into a new first digit: "1" and
-  // one place more.
-  std::int64_t leading = w / 1000 + ((w / 100) % 10 >= 5);
-  const bool carried = leading == kTenTo15;
-  leading = carried ? kTenTo14 : leading;
-  decimalExponent += carried;
-  return WriteLayout(at, static_cast<std::uint64_t>(leading), decimalExponent, separator);
+  return WriteIntermediate(at, w, decimalExponent, separator);
 }
 
+#if defined(__SIZEOF_INT128__)
+
+using kernel::BitLength;
+using kernel::RoundOff;
+using kernel::TUint128;
+
+// 5^0 … 5^27. 10^k = 5^k · 2^k, so multiplying by an exact power of ten is a product with 5^k
+// and a change of exponent.
+constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
+  std::array<std::uint64_t, 28> powers{};
+  std::uint64_t five = 1;
+  for (std::uint64_t& power : powers) {
+    power = five;
+    five *= 5;
+  }
+  return powers;
+}();
+
+// WriteGeneralText's steps for a normalised positive x whose power of ten is exact. Answers
+// nullptr where the estimate misses (the caller then takes the general steps), which no
+// normalized value of a plain colour does.
+char* WriteGeneralExactPower(char* at, const TExtended& x, char separator) noexcept {
+  const std::int64_t binaryExponent = x.Exponent;
+  const std::int64_t decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
+  const std::int64_t power = 18 - decimalExponent;
+  if (power < 0 || power > 27) return nullptr;
+  // x · 10^k = Significand · 5^k · 2^(b - 63 + k): an exact product below 2^127, rounded to 64
+  // significant bits, then to an integer.
+  const TUint128 product = TUint128{x.Significand} * kPowersOfFive[static_cast<std::size_t>(power)];
+  const int cut = BitLength(product) - 64;         // >= 0: the significand alone has 64 bits
+  const TUint128 scaled = RoundOff(product, cut);  // 2^63 to 2^64
+  const std::int64_t fractionBits = 63 - cut - binaryExponent - power;
+  // The general steps retry from 2^62 on (the rounded value's leading bit) and below 10^17.
+  const std::int64_t lead = 63 + static_cast<std::int64_t>(scaled >> 64);
+  if (fractionBits <= 0 || fractionBits > 126 || lead - fractionBits >= 62) return nullptr;
+  const auto w = static_cast<std::int64_t>(RoundOff(scaled, static_cast<int>(fractionBits)));
+  if (w < kTenTo17) return nullptr;
+  return WriteIntermediate(at, w, decimalExponent, separator);
+}
+
+#endif
+
 }  // namespace
+
+char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept {
+#if defined(__SIZEOF_INT128__)
+  if (!x.Negative && (x.Significand >> 63) != 0) {
+    if (char* end = WriteGeneralExactPower(out.data(), x, separator)) return end;
+  }
+#endif
+  return WriteGeneralText(out.data(), x, separator);
+}
 
 char* WriteDecimal(TTextRoom<kDecimalRoom> out, std::int32_t value) noexcept {
   return WriteSigned(out.data(), value);

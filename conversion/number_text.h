@@ -43,6 +43,13 @@ char* WriteHex(TTextRoom<kHexRoom> out, std::uint32_t value) noexcept;
 // half-up. Exponent notation below 0.0001 and from 10^15 on. Returns the end of the text.
 char* WriteGeneral(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept;
 
+// WriteGeneral's text for a positive x whose decimal exponent estimate needs a power of ten from
+// 10^0 to 10^27 (x from about 10^-9 to 10^18, every normalized value of a plain colour): the same
+// steps in straight-line 64/128-bit integer arithmetic, without WriteGeneral's general power and
+// retry. Any other x, and any value whose 18-digit intermediate the estimate misses, takes
+// WriteGeneral itself, so the text is WriteGeneral's for every x.
+char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept;
+
 // WriteGeneral with the current decimal separator, as a string.
 std::string FloatToGeneralText(const TExtended& x);
 

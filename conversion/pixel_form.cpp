@@ -1,6 +1,8 @@
 #include "pixel_form.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -25,6 +27,43 @@ inline TColor Resolve(TColor color) noexcept {
 inline TExtended Normalize(TColor color, std::int16_t range) noexcept {
   const TExtended scaled = kernel::MultiplyByInt(Resolve(color), NormScale);
   return kernel::MultiplyByInt(range, scaled);
+}
+
+#if defined(__SIZEOF_INT128__)
+// The same two products for a plain colour 1 to 16777215 (M), in 128-bit integers. NormScale is
+// (2^48 + 2^24 + 1) · 2^-72, so C · NormScale is exactly C · (2^48 + 2^24 + 1) / 2^72: three
+// copies of C that do not overlap, L + 48 bits for a C of L bits. The extended product keeps
+// the top 64 of them, rounded; the range (below 2^15) then multiplies that, and the product
+// (below 2^79) is rounded to 64 bits once more.
+inline TExtended NormalizePlain(std::uint32_t color, std::uint32_t range) noexcept {
+  using kernel::BitLength;
+  using kernel::RoundOff;
+  using kernel::TUint128;
+  constexpr std::uint64_t kCopies = (std::uint64_t{1} << 48) + (std::uint64_t{1} << 24) + 1;
+  const TUint128 exact = TUint128{color} * kCopies;
+  const int colorBits = 64 - std::countl_zero(std::uint64_t{color});
+  const int cut = std::max(colorBits + 48 - 64, 0);
+  const TUint128 scaled = RoundOff(exact, cut);  // t = scaled · 2^(cut - 72), at most 2^64
+  const TUint128 product = scaled * range;
+  const int productCut = std::max(BitLength(product) - 64, 0);
+  const TUint128 value = RoundOff(product, productCut);  // p = value · 2^(cut + productCut - 72)
+  // Normalised: a carry may have made the value a power of two one bit longer.
+  const int bits = BitLength(value);
+  const std::uint64_t significand = bits > 64 ? static_cast<std::uint64_t>(value >> (bits - 64))
+                                              : static_cast<std::uint64_t>(value) << (64 - bits);
+  return {significand, cut + productCut - 72 + bits - 1, false};
+}
+#endif
+
+// The value that the fractional text shows: the integer path for plain colours and ranges of 1
+// and more, the extended steps for everything else.
+inline TExtended NormalizeForText(TColor color, std::int16_t range) noexcept {
+#if defined(__SIZEOF_INT128__)
+  if (color > 0 && color <= 0xFFFFFF && range > 0) {
+    return NormalizePlain(static_cast<std::uint32_t>(color), static_cast<std::uint32_t>(range));
+  }
+#endif
+  return Normalize(color, range);
 }
 
 // The rounded normalized value of a plain colour C (0 to 16777215 = M) and a range N >= 1 is the
@@ -70,8 +109,8 @@ inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out)
   } else if constexpr (Round) {
     end = WriteDecimal(RoomAt<kDecimalRoom>(end), RoundedNormalize(color, options.Range));
   } else {
-    end = WriteGeneral(RoomAt<kGeneralRoom>(end), Normalize(color, options.Range),
-                       DecimalSeparator());
+    end = WriteGeneralDirect(RoomAt<kGeneralRoom>(end), NormalizeForText(color, options.Range),
+                             DecimalSeparator());
   }
   return WriteSeparator(end, options.Separator);
 }
@@ -92,6 +131,10 @@ std::int32_t ColorToHtmlValue(TColor color) noexcept {
 
 TExtended NormalizedValue(TColor color, std::int16_t range) noexcept {
   return Normalize(color, range);
+}
+
+TExtended NormalizedValueDirect(TColor color, std::int16_t range) noexcept {
+  return NormalizeForText(color, range);
 }
 
 std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept {
