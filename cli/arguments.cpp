@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "conversion_run.h"
 #include "cp1252.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxSeparatorLength = 10;
 constexpr int kMaxRange = 32767;
+constexpr unsigned kMaxJobs = 1024;
 
 enum class TOptionId {
   Form,
@@ -32,7 +34,8 @@ enum class TOptionId {
   LineEnd,
   Encoding,
   Channel,
-  Channels
+  Channels,
+  Jobs
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -56,6 +59,7 @@ constexpr TOptionInfo kOptions[] = {
     {"encoding", 0, true, Id(TOptionId::Encoding)},
     {"channel", 0, true, Id(TOptionId::Channel)},
     {"channels", 0, false, Id(TOptionId::Channels)},
+    {"jobs", 'j', true, Id(TOptionId::Jobs)},
 };
 
 [[noreturn]] void Refuse(const TText& text, std::initializer_list<std::string_view> arguments) {
@@ -189,6 +193,16 @@ std::int16_t ParseRange(const std::string& text) {
   return static_cast<std::int16_t>(value);
 }
 
+unsigned ParseJobs(const std::string& text) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || at != end || value < 1 || value > kMaxJobs) {
+    Refuse(kTxtBadJobs, {SafeName(text)});
+  }
+  return value;
+}
+
 std::string ParseSeparator(const std::string& raw) {
   const std::string utf8 = TextArgument(raw);
   if (Utf8Length(utf8) > kMaxSeparatorLength) Refuse(kTxtSeparatorTooLong, {SafeText(utf8)});
@@ -225,6 +239,7 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
     result.DecimalSeparator = ParseDecimalSeparator(valueOf(TOptionId::DecimalSeparator));
   }
   result.Quiet = given(TOptionId::Quiet);
+  result.Jobs = given(TOptionId::Jobs) ? ParseJobs(valueOf(TOptionId::Jobs)) : AvailableCores();
   TMatrixShape& shape = result.Shape;
   shape.TrailingSeparator = !given(TOptionId::NoTrailingSeparator);
   if (given(TOptionId::LineEnd)) shape.LineEnd = ParseLineEnd(valueOf(TOptionId::LineEnd));

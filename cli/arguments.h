@@ -33,6 +33,7 @@ struct TMatrixToolArguments {
   TMatrixShape Shape;                     // channel, trailing separator, line end, encoding
   bool Channels = false;                  // --channels: red, green and blue, a file each
   bool Quiet = false;
+  unsigned Jobs = 1;  // --jobs: pictures, or bands of one picture's rows, converted at a time
   bool Help = false;
   bool Version = false;
 };
@@ -60,6 +61,7 @@ TRawArguments ScanArguments(const std::vector<std::string>& args,
 // The values of the options that both tools take. Each throws EUsageError naming the value.
 TPixelForm ParseForm(const std::string& text);       // winrgb, hex, normalized
 std::int16_t ParseRange(const std::string& text);    // 1 to 32767
+unsigned ParseJobs(const std::string& text);         // 1 to 1024
 std::string ParseSeparator(const std::string& raw);  // to Windows-1252, up to 10 chars
 char ParseDecimalSeparator(const std::string& raw);  // one Windows-1252 character
 
