@@ -169,31 +169,11 @@ inline constexpr std::array<TExtended, 28> kPowersOfTen = [] {
   return powers;
 }();
 
-#if defined(__SIZEOF_INT128__)
-
-// The straight integer paths of the number forms: where the compiler has a 128-bit integer
-// (GCC and Clang on every 64-bit target the program is built for), whole products stay exact
-// in one variable until they are rounded.
-using TUint128 = unsigned __int128;
-
-// x < 2^127 without its low `shift` bits (0 to 126), rounded to nearest, ties to even. It works
-// on 2x so that a shift of 0 needs no branch: the half unit then lies past the cut-off bit.
-constexpr TUint128 RoundOff(TUint128 x, int shift) noexcept {
-  const TUint128 doubled = x << 1;
-  const int cut = shift + 1;
-  const TUint128 kept = doubled >> cut;
-  const TUint128 rest = doubled - (kept << cut);
-  const TUint128 half = TUint128{1} << shift;
-  return kept + static_cast<TUint128>((rest > half) | ((rest == half) & ((kept & 1) != 0)));
+// `kept` rounded by the bits that were cut off below it, given left-aligned in `rest` (bit 63
+// is the half unit): to nearest, ties to even. Wraps to 0 when it carries out of 64 bits.
+constexpr std::uint64_t RoundByRest(std::uint64_t kept, std::uint64_t rest) noexcept {
+  return kept +
+         static_cast<std::uint64_t>((rest > kTopBit) | ((rest == kTopBit) & ((kept & 1) != 0)));
 }
-
-// The number of significant bits of x > 0.
-constexpr int BitLength(TUint128 x) noexcept {
-  const auto high = static_cast<std::uint64_t>(x >> 64);
-  return high != 0 ? 128 - std::countl_zero(high)
-                   : 64 - std::countl_zero(static_cast<std::uint64_t>(x));
-}
-
-#endif
 
 }  // namespace karvelin::kernel

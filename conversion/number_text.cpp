@@ -140,6 +140,29 @@ inline TDigitWord FifteenDigitWord(std::uint64_t value) noexcept {
   return first | (TDigitWord{second} << 64);
 }
 
+// The same word by arithmetic alone, without the table: random values would take its four
+// look-ups from all over 40 KB, more than the first-level cache holds. Each step splits every
+// lane of a word in two at once, 8 digits of a 64-bit word: 4 + 4, then 2 + 2 in each half,
+// then 1 + 1 (multiplications by 10486 / 2^20 and 103 / 2^10 divide by 100 and 10 exactly for
+// lanes below 10000 and 100).
+constexpr std::uint64_t EightDigits(std::uint64_t value) noexcept {  // value < 10^8
+  const std::uint64_t halves = (value / 10000) | ((value % 10000) << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
+  return (tens | ((quarters - tens * 10) << 8)) + 0x3030303030303030;
+}
+
+static_assert(EightDigits(12345678) == 0x3837363534333231);
+static_assert(EightDigits(9999999) == 0x3939393939393930);
+static_assert(EightDigits(0) == 0x3030303030303030);
+
+inline TDigitWord FifteenDigitWordArithmetic(std::uint64_t value) noexcept {
+  const std::uint64_t high = EightDigits(value / 100'000'000) >> 8;  // 7 digits, its "0" dropped
+  const std::uint64_t low = EightDigits(value % 100'000'000);
+  return (high | (low << 56)) | (TDigitWord{low >> 8} << 64);
+}
+
 // The digits up to the last one that is not zero (the first never is).
 inline std::int64_t SignificantDigits(TDigitWord digits) noexcept {
   constexpr std::uint64_t kZeros = 0x3030303030303030;
@@ -163,9 +186,8 @@ inline void StoreWord(char* at, TDigitWord word) noexcept {
 // Lays out the 15 digits of `leading` for the decimal exponent: plain notation from 0.0001 on
 // and below 10^15, exponent notation otherwise, trailing zeros dropped. Stores 16 bytes at a
 // time; the caller's room holds what lies past the text.
-char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
-                  char separator) noexcept {
-  const TDigitWord digits = FifteenDigitWord(leading);
+char* WriteLayoutWord(char* at, TDigitWord digits, std::int64_t decimalExponent,
+                      char separator) noexcept {
   const std::int64_t count = SignificantDigits(digits);
   if (decimalExponent > 15 || decimalExponent < -3) {
     StoreWord(at, SplitDigits(digits, 1, separator));
@@ -185,6 +207,17 @@ char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
   // them only when digits follow.
   StoreWord(at, SplitDigits(digits, decimalExponent, separator));
   return at + (count > decimalExponent ? count + 1 : decimalExponent);
+}
+
+char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                  char separator) noexcept {
+  return WriteLayoutWord(at, FifteenDigitWord(leading), decimalExponent, separator);
+}
+
+// The layout of the direct path.
+inline char* WriteLayoutDirect(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                               char separator) noexcept {
+  return WriteLayoutWord(at, FifteenDigitWordArithmetic(leading), decimalExponent, separator);
 }
 
 #else
@@ -227,6 +260,11 @@ char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
     at += count - decimalExponent;
   }
   return at;
+}
+
+inline char* WriteLayoutDirect(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                               char separator) noexcept {
+  return WriteLayout(at, leading, decimalExponent, separator);
 }
 
 #endif
@@ -351,56 +389,137 @@ char* WriteGeneralText(char* at, const TExtended& x, char separator) noexcept {
   return WriteIntermediate(at, w, decimalExponent, separator);
 }
 
-#if defined(__SIZEOF_INT128__)
-
-using kernel::BitLength;
-using kernel::RoundOff;
-using kernel::TUint128;
-
-// 5^0 … 5^27. 10^k = 5^k · 2^k, so multiplying by an exact power of ten is a product with 5^k
-// and a change of exponent.
-constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
-  std::array<std::uint64_t, 28> powers{};
-  std::uint64_t five = 1;
-  for (std::uint64_t& power : powers) {
-    power = five;
-    five *= 5;
-  }
-  return powers;
-}();
-
-// WriteGeneralText's steps for a normalised positive x whose power of ten is exact. Answers
-// nullptr where the estimate misses (the caller then takes the general steps), which no
-// normalized value of a plain colour does.
+// WriteGeneralText's steps for a normalised positive x whose power of ten is exact, every cut at
+// a known place: the product of two 64-bit significands has 127 or 128 bits, of which the top 64
+// are kept, and the estimate leaves 2 to 8 fraction bits in them. Answers nullptr where the
+// estimate misses (the caller then takes the general steps), which no normalized value of a
+// plain colour does.
 char* WriteGeneralExactPower(char* at, const TExtended& x, char separator) noexcept {
-  const std::int64_t binaryExponent = x.Exponent;
-  const std::int64_t decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
+  using kernel::kTopBit;
+  using kernel::RoundByRest;
+  std::int64_t decimalExponent = ((std::int64_t{x.Exponent} * 19728) >> 16) + 1;
   const std::int64_t power = 18 - decimalExponent;
   if (power < 0 || power > 27) return nullptr;
-  // x · 10^k = Significand · 5^k · 2^(b - 63 + k): an exact product below 2^127, rounded to 64
-  // significant bits, then to an integer.
-  const TUint128 product = TUint128{x.Significand} * kPowersOfFive[static_cast<std::size_t>(power)];
-  const int cut = BitLength(product) - 64;         // >= 0: the significand alone has 64 bits
-  const TUint128 scaled = RoundOff(product, cut);  // 2^63 to 2^64
-  const std::int64_t fractionBits = 63 - cut - binaryExponent - power;
-  // The general steps retry from 2^62 on (the rounded value's leading bit) and below 10^17.
-  const std::int64_t lead = 63 + static_cast<std::int64_t>(scaled >> 64);
-  if (fractionBits <= 0 || fractionBits > 126 || lead - fractionBits >= 62) return nullptr;
-  const auto w = static_cast<std::int64_t>(RoundOff(scaled, static_cast<int>(fractionBits)));
-  if (w < kTenTo17) return nullptr;
-  return WriteIntermediate(at, w, decimalExponent, separator);
+  const TExtended& ten = kernel::kPowersOfTen[static_cast<std::size_t>(power)];
+  const kernel::TWide product = kernel::MultiplyWide(x.Significand, ten.Significand);
+  const std::uint64_t top = product.High >> 63;
+  std::uint64_t scaled =
+      top != 0 ? RoundByRest(product.High, product.Low)
+               : RoundByRest((product.High << 1) | (product.Low >> 63), product.Low << 1);
+  const bool carried = scaled == 0;
+  scaled = carried ? kTopBit : scaled;
+  const std::int64_t exponent = std::int64_t{x.Exponent} + ten.Exponent +
+                                static_cast<std::int64_t>(top) + static_cast<std::int64_t>(carried);
+  // The general steps retry from 2^62 on and below 10^17.
+  const std::int64_t fractionBits = 63 - exponent;
+  if (fractionBits < 2 || fractionBits > 63) return nullptr;
+  const int cut = static_cast<int>(fractionBits);
+  std::uint64_t w = RoundByRest(scaled >> cut, scaled << (64 - cut));
+  if (w < static_cast<std::uint64_t>(kTenTo17)) return nullptr;
+  // From here as WriteIntermediate, in unsigned arithmetic: w >= 10^18 takes w / 10 rounded to
+  // nearest, ties to even, and the 16th digit rounds the first 15 half-up.
+  const std::uint64_t quotient = w / 10;
+  const std::uint64_t remainder = w - 10 * quotient;
+  const std::uint64_t tenth =
+      quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
+  const bool tooLong = w >= static_cast<std::uint64_t>(kTenTo18);
+  w = tooLong ? tenth : w;
+  decimalExponent += tooLong;
+  std::uint64_t leading = (w + 500) / 1000;
+  const bool overflowed = leading == static_cast<std::uint64_t>(kTenTo15);
+  leading = overflowed ? static_cast<std::uint64_t>(kTenTo14) : leading;
+  decimalExponent += overflowed;
+  return WriteLayoutDirect(at, leading, decimalExponent, separator);
 }
 
-#endif
+// floor(10^s / 16777215) and 10^s mod 16777215 for s from 0 to 24.
+struct TTenOverWhite {
+  std::uint64_t Quotient;
+  std::uint64_t Remainder;
+};
+constexpr std::uint64_t kWhite = 0xFFFFFF;
+constexpr std::array<TTenOverWhite, 25> kTensOverWhite = [] {
+  std::array<TTenOverWhite, 25> table{};
+  table[0] = {0, 1};
+  for (std::size_t s = 1; s < table.size(); ++s) {
+    const std::uint64_t ten = 10 * table[s - 1].Remainder;
+    table[s] = {10 * table[s - 1].Quotient + ten / kWhite, ten % kWhite};
+  }
+  return table;
+}();
+
+// The digits of N·C/16777215 straight from the exact quotient (see WriteNormalizedFraction).
+bool NormalizedDigits(std::uint64_t color, std::uint64_t range, TFractionDigits& digits) noexcept {
+  const std::uint64_t x = color * range;  // v = x / M, x below 2^39
+  // The binary exponent b of v: 2^b <= x / M < 2^(b + 1). x / M lies within a factor
+  // (1 + 2^-23) of x / 2^24, so b is j or j - 1 for the j of x / 2^24.
+  const int j = 64 - std::countl_zero(x) - 25;
+  const std::uint64_t shiftedX = j >= 0 ? x : x << -j;
+  const std::uint64_t shiftedM = j >= 0 ? kWhite << j : kWhite;
+  // v exactly a power of two: the extended value may lie on either side of it.
+  if (shiftedX == shiftedM) return false;
+  const std::int64_t binaryExponent = j - (shiftedX < shiftedM ? 1 : 0);
+  std::int64_t decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
+  const std::int64_t scale = 15 - decimalExponent;  // y = v · 10^scale, about 15 digits
+  if (scale < 0 || scale >= static_cast<std::int64_t>(kTensOverWhite.size())) return false;
+  const TTenOverWhite& ten = kTensOverWhite[static_cast<std::size_t>(scale)];
+  // y = x · 10^scale / M = x · Quotient + x · Remainder / M: integer part and remainder.
+  const std::uint64_t spread = x * ten.Remainder;  // below 2^63
+  const std::uint64_t spreadQuotient = spread / kWhite;
+  std::uint64_t integer = x * ten.Quotient + spreadQuotient;
+  std::uint64_t remainder = spread - spreadQuotient * kWhite;
+  std::uint64_t divisor = kWhite;
+  // y from 10^15 on has one digit more than the estimate: the text shows y / 10.
+  if (integer + 1 >= static_cast<std::uint64_t>(kTenTo15) &&
+      integer <= static_cast<std::uint64_t>(kTenTo15)) {
+    return false;  // the extended steps may fall on either side of 10^15
+  }
+  if (integer < static_cast<std::uint64_t>(kTenTo14)) return false;
+  const bool tooLong = integer >= static_cast<std::uint64_t>(kTenTo15);
+  const std::uint64_t tenth = integer / 10;
+  remainder = tooLong ? (integer - 10 * tenth) * kWhite + remainder : remainder;
+  divisor = tooLong ? 10 * kWhite : kWhite;
+  integer = tooLong ? tenth : integer;
+  decimalExponent += tooLong;
+  // Rounding y half-up gives the 15 digits. The extended steps reach them through an 18-digit
+  // intermediate that is off from 1000·y by one unit at most (two products rounded to 64 bits
+  // and the reciprocal's 2^-72, each a relative 2^-64 or less of a value below 2^61, then the
+  // rounding to an integer), so they round the same way unless y's fraction lies within
+  // 1/1000 of one half. Those values, about one in 128, take the extended steps.
+  const std::uint64_t twice = 2 * remainder;
+  const std::uint64_t distance = twice > divisor ? twice - divisor : divisor - twice;
+  if (distance < divisor / 128) return false;
+  std::uint64_t leading = integer + (twice > divisor ? 1 : 0);
+  const bool overflowed = leading == static_cast<std::uint64_t>(kTenTo15);
+  leading = overflowed ? static_cast<std::uint64_t>(kTenTo14) : leading;
+  decimalExponent += overflowed;
+  digits = {leading, decimalExponent};
+  return true;
+}
 
 }  // namespace
 
+bool NormalizedFractionDigits(std::uint32_t color, std::uint32_t range,
+                              TFractionDigits& digits) noexcept {
+  return NormalizedDigits(color, range, digits);
+}
+
+char* WriteFractionDigits(TTextRoom<kGeneralRoom> out, const TFractionDigits& digits,
+                          char separator) noexcept {
+  return WriteLayoutDirect(out.data(), digits.Leading, digits.DecimalExponent, separator);
+}
+
+char* WriteNormalizedFraction(TTextRoom<kGeneralRoom> out, std::uint32_t color, std::uint32_t range,
+                              char separator) noexcept {
+  TFractionDigits digits;
+  if (!NormalizedDigits(color, range, digits)) return nullptr;
+  return WriteFractionDigits(out, digits, separator);
+}
+
 char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept {
-#if defined(__SIZEOF_INT128__)
   if (!x.Negative && (x.Significand >> 63) != 0) {
     if (char* end = WriteGeneralExactPower(out.data(), x, separator)) return end;
   }
-#endif
   return WriteGeneralText(out.data(), x, separator);
 }
 
