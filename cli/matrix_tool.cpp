@@ -248,11 +248,15 @@ class TWriterSink : public TRowSink {
     return room + (outputs_.size() > 1 ? outputs_.size() * sizeof(std::size_t) : 0);
   }
 
-  char* FormatRow(std::span<const TColor> pixels, char* out) const override {
-    if (outputs_.size() == 1) return FormatPart(outputs_.front(), pixels, out);
+  // Pieces of a row no longer than the writer's buffer, so that no row is ever held whole.
+  std::size_t PieceBytes() const override { return TFdWriter::kBufferSize; }
+
+  char* FormatRow(std::span<const TColor> pixels, char* out, bool endsRow) const override {
+    if (outputs_.size() == 1) return FormatPart(outputs_.front(), pixels, out, endsRow);
     for (const TMatrixOutput& output : outputs_) {
       char* const part = out + sizeof(std::size_t);
-      const std::size_t length = static_cast<std::size_t>(FormatPart(output, pixels, part) - part);
+      const std::size_t length =
+          static_cast<std::size_t>(FormatPart(output, pixels, part, endsRow) - part);
       std::memcpy(out, &length, sizeof length);
       out = part + length;
     }
@@ -270,7 +274,7 @@ class TWriterSink : public TRowSink {
     return own_.data();
   }
 
-  void PutRow(int, std::string_view text) override {
+  void PutRow(int, std::string_view text, bool endsRow) override {
     if (outputs_.size() == 1) {
       TFdWriter& writer = *outputs_.front().Writer;
       if (text.data() == lent_) {
@@ -287,6 +291,7 @@ class TWriterSink : public TRowSink {
       }
     }
     lent_ = nullptr;
+    if (!endsRow) return;
     const std::uint64_t before = done_;
     done_ += width_;
     if (before / kProgressStride != done_ / kProgressStride) progress_.SetDone(done_);
@@ -295,8 +300,10 @@ class TWriterSink : public TRowSink {
  private:
   // The entries of a row, the last one without its separator when the shape says so, then the
   // line end.
-  char* FormatPart(const TMatrixOutput& output, std::span<const TColor> pixels, char* out) const {
-    const std::size_t drop = shape_.TrailingSeparator ? 0 : output.Options.Separator.size();
+  char* FormatPart(const TMatrixOutput& output, std::span<const TColor> pixels, char* out,
+                   bool endsRow) const {
+    const std::size_t drop =
+        shape_.TrailingSeparator || !endsRow ? 0 : output.Options.Separator.size();
     char* const start = out;
     if (output.Channel == TMatrixChannel::Color) {
       out = FormatPixels(pixels, output.Options, out);
@@ -318,6 +325,7 @@ class TWriterSink : public TRowSink {
       std::memcpy(start, utf8.data(), utf8.size());
       out = start + utf8.size();
     }
+    if (!endsRow) return out;
     std::memcpy(out, shape_.LineEnd.data(), shape_.LineEnd.size());
     return out + shape_.LineEnd.size();
   }

@@ -46,8 +46,10 @@ struct TBand {
   std::exception_ptr Error;       // what stopped the band at row First + Rows
 };
 
-// Workers take the bands in turn; band b waits for slot b % slots to be free, so that no more
-// than `slots` bands are ever formatted ahead of the one being put.
+// Workers take the bands in turn; band b waits until band b - slots is released, then takes
+// slot b % slots, so that no more than `slots` bands are ever formatted ahead of the one being
+// put. (Waiting for the slot alone is not enough: a worker that is slow to wake could find band
+// b + slots there before it.)
 class TBandPipeline {
  public:
   TBandPipeline(const TPictureRaster& raster, TRunSize size, const TRowSink& sink, unsigned jobs,
@@ -79,6 +81,7 @@ class TBandPipeline {
       const std::lock_guard lock(mutex_);
       band.Index = -1;
       band.Ready = false;
+      ++released_;
     }
     changed_.notify_all();
   }
@@ -94,8 +97,10 @@ class TBandPipeline {
         std::unique_lock lock(mutex_);
         if (stop_ || next_ >= bands_) return;
         b = next_++;
+        const int slots = static_cast<int>(slots_.size());
         band = &slots_[static_cast<std::size_t>(b) % slots_.size()];
-        changed_.wait(lock, [&] { return stop_ || band->Index == -1; });
+        // Band b - slots has gone, so no band before b can still want this slot.
+        changed_.wait(lock, [&] { return stop_ || b < released_ + slots; });
         if (stop_) return;
         band->Index = b;
       }
@@ -119,7 +124,7 @@ class TBandPipeline {
       char* at = start;
       for (; band.Rows < rows; ++band.Rows) {
         raster_.GetRow(0, band.First + band.Rows, pixels);
-        at = sink_.FormatRow(pixels, at);
+        at = sink_.FormatRow(pixels, at, true);
         band.Ends.push_back(static_cast<std::size_t>(at - start));
       }
     } catch (...) {
@@ -145,19 +150,35 @@ class TBandPipeline {
   std::vector<TBand> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  int next_ = 0;
+  int next_ = 0;      // the next band a worker takes
+  int released_ = 0;  // the bands put and released, which the caller does in order
   bool stop_ = false;
   std::vector<std::thread> workers_;
 };
 
+// The rows on the calling thread, each in pieces of at most the sink's PieceBytes.
 void MatrixPassHere(const TPictureRaster& raster, TRunSize size, TRowSink& sink) {
-  std::vector<TColor> pixels(static_cast<std::size_t>(size.Width));
-  const std::size_t room = sink.RowRoom(pixels.size());
+  const std::size_t width = static_cast<std::size_t>(size.Width);
+  // RowRoom grows linearly with the pixels: what one more costs, and what a row adds.
+  const std::size_t perPixel = sink.RowRoom(2) - sink.RowRoom(1);
+  const std::size_t perRow = sink.RowRoom(1) - perPixel;
+  const std::size_t limit = sink.PieceBytes();
+  std::size_t piece = width;
+  if (limit < sink.RowRoom(width)) {
+    piece = std::clamp<std::size_t>(limit > perRow ? (limit - perRow) / perPixel : 1, 1, width);
+  }
+  std::vector<TColor> pixels(piece);
   for (int y = 0; y < size.Height; ++y) {
-    raster.GetRow(0, y, pixels);
-    char* const start = sink.RowBuffer(room);
-    const char* end = sink.FormatRow(pixels, start);
-    sink.PutRow(y, std::string_view(start, static_cast<std::size_t>(end - start)));
+    for (std::size_t x = 0; x < width;) {
+      const std::size_t count = std::min(piece, width - x);
+      const std::span<TColor> part(pixels.data(), count);
+      raster.GetRow(static_cast<int>(x), y, part);
+      x += count;
+      const bool endsRow = x == width;
+      char* const start = sink.RowBuffer(sink.RowRoom(count));
+      const char* end = sink.FormatRow(part, start, endsRow);
+      sink.PutRow(y, std::string_view(start, static_cast<std::size_t>(end - start)), endsRow);
+    }
   }
 }
 
@@ -170,12 +191,12 @@ class TViewSink : public TRowSink {
   std::size_t RowRoom(std::size_t width) const override {
     return width * MaxPixelTextLength(options_);
   }
-  char* FormatRow(std::span<const TColor> pixels, char* out) const override {
+  char* FormatRow(std::span<const TColor> pixels, char* out, bool) const override {
     return FormatPixels(pixels, options_, out);
   }
   char* RowBuffer(std::size_t bytes) override { return row_.Room(bytes); }
   // The bar stands at the row for each of its pixels, as the window has always set it.
-  void PutRow(int y, std::string_view text) override {
+  void PutRow(int y, std::string_view text, bool) override {
     for (int x = 0; x < width_; ++x) view_.SetProgressPosition(y);
     lines_.Add(text);
   }
@@ -215,7 +236,8 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
   int bandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, size.Height));
   if (jobs > 1)
     bandRows = std::min(bandRows, std::max(1, size.Height / static_cast<int>(2 * jobs)));
-  if (jobs <= 1 || bandRows >= size.Height) {
+  if (jobs <= 1 || bandRows >= size.Height || rowBytes > kBandRowBytes ||
+      rowBytes > sink.PieceBytes()) {
     MatrixPassHere(raster, size, sink);
     return;
   }
@@ -226,7 +248,7 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
     std::size_t start = 0;
     for (int i = 0; i < band.Rows; ++i) {
       const std::size_t end = band.Ends[static_cast<std::size_t>(i)];
-      sink.PutRow(band.First + i, std::string_view(band.Text.Room(0) + start, end - start));
+      sink.PutRow(band.First + i, std::string_view(band.Text.Room(0) + start, end - start), true);
       start = end;
     }
     if (band.Error) std::rethrow_exception(band.Error);
