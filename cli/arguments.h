@@ -33,7 +33,7 @@ struct TMatrixToolArguments {
   TMatrixShape Shape;                     // channel, trailing separator, line end, encoding
   bool Channels = false;                  // --channels: red, green and blue, a file each
   bool Quiet = false;
-  unsigned Jobs = 1;  // --jobs: pictures, or bands of one picture's rows, converted at a time
+  unsigned Jobs = 1;  // --jobs: the threads that format a picture's rows
   bool Help = false;
   bool Version = false;
 };

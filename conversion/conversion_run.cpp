@@ -236,7 +236,9 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
   int bandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, size.Height));
   if (jobs > 1)
     bandRows = std::min(bandRows, std::max(1, size.Height / static_cast<int>(2 * jobs)));
-  if (jobs <= 1 || bandRows >= size.Height || rowBytes > kBandRowBytes ||
+  // A small picture is done before workers would have started.
+  const bool small = rowBytes * static_cast<std::size_t>(size.Height) < kSmallRunBytes;
+  if (jobs <= 1 || small || bandRows >= size.Height || rowBytes > kBandRowBytes ||
       rowBytes > sink.PieceBytes()) {
     MatrixPassHere(raster, size, sink);
     return;

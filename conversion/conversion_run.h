@@ -102,11 +102,14 @@ void GrayPass(TPictureRaster& raster, TRunSize size, const std::function<void(in
 // `jobs` above 1 the rows are cut into bands that `jobs` workers format while the calling
 // thread puts the finished ones; at most two bands per worker are in flight, each of about
 // kBandBytes of text room (at least one row). Rows wider than kBandRowBytes of room, or than
-// the sink's PieceBytes, are formatted on the calling thread alone. A failure while reading a
+// the sink's PieceBytes, and pictures of less than kSmallRunBytes, are formatted on the calling
+// thread alone. A failure while reading a
 // row reaches the caller at that row, after the rows before it were put; one in PutRow ends the
 // pass there.
 inline constexpr std::size_t kBandBytes = std::size_t{1} << 18;
 inline constexpr std::size_t kBandRowBytes = std::size_t{1} << 22;
+// Pictures of less text room than this go on the calling thread alone.
+inline constexpr std::size_t kSmallRunBytes = std::size_t{1} << 21;
 void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs);
 
 // The processors this process may run on (its affinity mask, its processor group on Windows),

@@ -350,7 +350,8 @@ std::vector<TColor> VariedPixels(int count) {
 // The rows go out in bands formatted by several workers: the view sees the calls and lines of
 // one worker, whatever their number, and of rows that fill several bands of kBandBytes.
 TEST(RunConversion, EveryNumberOfWorkersGivesTheSameRun) {
-  constexpr int kWidth = 1000;  // room for a fraction row: 65 kB, four rows to a band
+  // Room for a row: 65 kB, four rows to a band, 2.6 MB in all: enough for bands.
+  constexpr int kWidth = 1000;
   constexpr int kHeight = 41;
   const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
   TConvertOptions options;
@@ -396,7 +397,7 @@ TEST(RunConversion, AFailingRowEndsTheRunThereWhateverTheWorkers) {
 // An output area that fills up ends the run at the row that did not fit, with bands as without.
 TEST(RunConversion, AFullOutputAreaEndsTheRunAtTheSameRowWhateverTheWorkers) {
   constexpr int kWidth = 1000;
-  constexpr int kHeight = 30;
+  constexpr int kHeight = 40;
   const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
   TMemoryRaster raster(kWidth, kHeight, pixels);
   TConvertOptions options = WinRgb();
