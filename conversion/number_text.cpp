@@ -475,23 +475,27 @@ bool NormalizedDigits(std::uint64_t color, std::uint64_t range, TFractionDigits&
     return false;  // the extended steps may fall on either side of 10^15
   }
   if (integer < static_cast<std::uint64_t>(kTenTo14)) return false;
+  // The steps below go one way or the other at random from value to value: masks, not
+  // branches, which the compiler would otherwise make of them.
   const bool tooLong = integer >= static_cast<std::uint64_t>(kTenTo15);
+  const std::uint64_t longMask = std::uint64_t{0} - static_cast<std::uint64_t>(tooLong);
   const std::uint64_t tenth = integer / 10;
-  remainder = tooLong ? (integer - 10 * tenth) * kWhite + remainder : remainder;
-  divisor = tooLong ? 10 * kWhite : kWhite;
-  integer = tooLong ? tenth : integer;
+  remainder += ((integer - 10 * tenth) * kWhite) & longMask;
+  divisor += (9 * kWhite) & longMask;
+  integer ^= (integer ^ tenth) & longMask;
   decimalExponent += tooLong;
   // Rounding y half-up gives the 15 digits. The extended steps reach them through an 18-digit
   // intermediate that is off from 1000·y by one unit at most (two products rounded to 64 bits
   // and the reciprocal's 2^-72, each a relative 2^-64 or less of a value below 2^61, then the
   // rounding to an integer), so they round the same way unless y's fraction lies within
   // 1/1000 of one half. Those values, about one in 128, take the extended steps.
-  const std::uint64_t twice = 2 * remainder;
-  const std::uint64_t distance = twice > divisor ? twice - divisor : divisor - twice;
+  const auto above = static_cast<std::int64_t>(2 * remainder - divisor);  // |.| < 2^29
+  const auto sign = static_cast<std::uint64_t>(above >> 63);              // all ones if below
+  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ sign) - sign;
   if (distance < divisor / 128) return false;
-  std::uint64_t leading = integer + (twice > divisor ? 1 : 0);
+  std::uint64_t leading = integer + (sign + 1);  // one more when above
   const bool overflowed = leading == static_cast<std::uint64_t>(kTenTo15);
-  leading = overflowed ? static_cast<std::uint64_t>(kTenTo14) : leading;
+  leading -= (static_cast<std::uint64_t>(kTenTo15 - kTenTo14)) & (std::uint64_t{0} - overflowed);
   decimalExponent += overflowed;
   digits = {leading, decimalExponent};
   return true;
