@@ -363,7 +363,12 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
     TWriterSink sink(writers, channels, options, shape, progress, size.Width);
-    MatrixPass(raster, size, sink, jobs);
+    // Only fractions take long enough to format for other threads to gain: the other forms are
+    // written out faster than bands could be handed over and copied into the writer.
+    const bool channel = std::any_of(channels.begin(), channels.end(),
+                                     [](TMatrixChannel c) { return c != TMatrixChannel::Color; });
+    const bool fractions = !options.RoundValues && (options.Form == pfNormalized || channel);
+    MatrixPass(raster, size, sink, fractions ? jobs : 1);
   }
   progress.Clear();
   for (TFdWriter* writer : writers) writer->Flush();

@@ -22,8 +22,8 @@ inline constexpr int kExitBrokenPipe = 128 + 13;
 // its save, row by row, each row formatted straight into the writer's buffer when it fits
 // there. An optional grey pass first. Throws what the raster throws, and the writer's
 // errors; flushes the writer at the end. The shape's defaults give the window's bytes. With
-// `jobs` above 1 the rows are formatted in bands on that many workers (MatrixPass), written in
-// order: the same bytes.
+// `jobs` above 1 the rows of fractions are formatted in bands on that many workers (MatrixPass),
+// written in order: the same bytes. The other forms are written faster than bands would help.
 void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWriter& writer,
                  TProgressDisplay& progress, const TMatrixShape& shape = {}, unsigned jobs = 1);
 
