@@ -1,15 +1,17 @@
 // Starts the real window (offscreen, or on the display QT_QPA_PLATFORM names), converts a
-// picture of varied colours in the "Win RGB" form and prints how long the run took, how long the
+// picture of varied colours in the "Win RGB" form (or as normalized fractions) and prints how long the run took, how long the
 // output area then needed to show the result, how long each of the usual keys and scroll steps
 // took until the area had repainted, and the memory the run added.
 //
-//   karvelin-bench-window [WIDTHxHEIGHT] [rounds]     (default 2048x2048, 1 round)
+//   karvelin-bench-window [WIDTHxHEIGHT] [rounds] [winrgb|fraction]
+//                                                      (default 2048x2048, 1 round, Win RGB)
 //
 // It drives the output area only through what any scrolling editor offers (key events, its
 // scroll bars, its viewport), so the same source measures earlier builds too.
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -124,7 +126,7 @@ int main(int argc, char* argv[]) {
   int width = 2048;
   int height = 2048;
   if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
-    std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT] [rounds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT] [rounds] [winrgb|fraction]\n", argv[0]);
     return EXIT_FAILURE;
   }
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
@@ -145,10 +147,18 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   window.repaint();
   QApplication::processEvents();
-  window.RadioButton1->setChecked(true);
+  // Win RGB, or the normalized form as fractions, the slowest of the forms.
+  const bool fraction = argc > 3 && std::strcmp(argv[3], "fraction") == 0;
+  if (fraction) {
+    window.RadioButton3->setChecked(true);
+    window.chkRound->setChecked(false);
+  } else {
+    window.RadioButton1->setChecked(true);
+  }
   auto& area = *window.txtOut;
 
-  std::printf("picture        %d x %d, Win RGB, window 1000 x 750 on %s\n", width, height,
+  std::printf("picture        %d x %d, %s, window 1000 x 750 on %s\n", width, height,
+              fraction ? "normalized fractions" : "Win RGB",
               qPrintable(QGuiApplication::platformName()));
   std::printf("round     run wall  run cpu   show wall  show cpu   total wall\n");
   double best = 1e9;

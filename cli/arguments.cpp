@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bitmap_texts.h"
+#include "conversion_run.h"
 #include "cp1252.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t kMaxSeparatorLength = 10;
 constexpr int kMaxRange = 32767;
+constexpr unsigned kMaxJobs = 1024;
 
 enum class TOptionId {
   Form,
@@ -35,7 +37,8 @@ enum class TOptionId {
   LineEnd,
   Encoding,
   Channel,
-  Channels
+  Channels,
+  Jobs
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -66,6 +69,7 @@ constexpr TOptionEntry kOptions[] = {
     {{"encoding", 0, true, Id(TOptionId::Encoding)}, kMatrix | kBitmap},
     {{"output", 'o', true, Id(TOptionId::Output)}, kMatrix | kBitmap},
     {{"output-dir", 0, true, Id(TOptionId::OutputDir)}, kMatrix},
+    {{"jobs", 'j', true, Id(TOptionId::Jobs)}, kMatrix},
     {{"quiet", 'q', false, Id(TOptionId::Quiet)}, kMatrix | kBitmap},
     {{"help", 'h', false, Id(TOptionId::Help)}, kMatrix | kBitmap},
     {{"version", 0, false, Id(TOptionId::Version)}, kMatrix | kBitmap},
@@ -222,6 +226,16 @@ std::int16_t ParseRange(const std::string& text) {
   return static_cast<std::int16_t>(value);
 }
 
+unsigned ParseJobs(const std::string& text) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || at != end || value < 1 || value > kMaxJobs) {
+    Refuse(kTxtBadJobs, {SafeName(text)});
+  }
+  return value;
+}
+
 std::string ParseSeparator(const std::string& raw) {
   const std::string utf8 = TextArgument(raw);
   if (Utf8Length(utf8) > kMaxSeparatorLength) Refuse(kTxtSeparatorTooLong, {SafeText(utf8)});
@@ -282,6 +296,8 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   if (given.Has(TOptionId::DecimalSeparator)) {
     result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
   }
+  result.Jobs =
+      given.Has(TOptionId::Jobs) ? ParseJobs(given.Value(TOptionId::Jobs)) : AvailableCores();
   TMatrixLayout& layout = result.Layout;
   layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator);
   if (given.Has(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(given.Value(TOptionId::LineEnd));

@@ -39,6 +39,7 @@ struct TMatrixToolArguments : TCommonArguments {
   std::optional<std::string> OutputDir;   // --output-dir
   TMatrixLayout Layout;                   // channel, trailing separator, line end, encoding
   bool Channels = false;                  // --channels: red, green and blue, a file each
+  unsigned Jobs = 1;                      // --jobs: the threads that format a picture's rows
 };
 
 // What karvelin-bitmap's command line asks for.
@@ -73,6 +74,7 @@ TRawArguments ScanArguments(const std::vector<std::string>& args,
 // winrgb, hex, normalized; auto too where `autoAllowed` (reading, where the form can be guessed).
 TMatrixForm ParseMatrixForm(const std::string& text, bool autoAllowed);
 std::int16_t ParseRange(const std::string& text);        // 1 to 32767
+unsigned ParseJobs(const std::string& text);             // 1 to 1024
 std::string ParseSeparator(const std::string& raw);      // to Windows-1252, up to 10 chars
 char ParseDecimalSeparator(const std::string& raw);      // one Windows-1252 character
 TMatrixEncoding ParseEncoding(const std::string& text);  // windows-1252, utf-8

@@ -23,6 +23,8 @@ inline constexpr TText kTxtOutputDirNeedsName{"--output-dir braucht ein Verzeich
                                               "--output-dir needs a folder"};
 inline constexpr TText kTxtBadRange{"Ungültiger Bereich „%s“ für --range (erlaubt: 1 bis 32767)",
                                     "invalid range \"%s\" for --range (allowed: 1 to 32767)"};
+inline constexpr TText kTxtBadJobs{"Ungültige Anzahl „%s“ für --jobs (erlaubt: 1 bis 1024)",
+                                   "invalid number \"%s\" for --jobs (allowed: 1 to 1024)"};
 inline constexpr TText kTxtSeparatorTooLong{"Das Trennzeichen „%s“ ist länger als 10 Zeichen",
                                             "the separator \"%s\" is longer than 10 characters"};
 inline constexpr TText kTxtSeparatorCharset{
@@ -150,6 +152,8 @@ inline constexpr TText kTxtHelp{
     "                             Standardausgabe; „-“ ist die Standardausgabe\n"
     "      --output-dir=VERZ      mehrere Bilder: je VERZ/NAME.txt, NAME der Dateiname\n"
     "                             des Bildes ohne seine letzte Endung\n"
+    "  -j, --jobs=N               die Zeilen in N Threads umwandeln (Vorgabe: so\n"
+    "                             viele, wie Prozessorkerne verfügbar sind)\n"
     "  -q, --quiet                keine Fortschrittsanzeige und keine Hinweise\n"
     "  -h, --help                 diese Hilfe anzeigen und beenden\n"
     "      --version              Versionsnummer anzeigen und beenden\n"
@@ -223,6 +227,8 @@ inline constexpr TText kTxtHelp{
     "                             \"-\" is standard output\n"
     "      --output-dir=DIR       several pictures: DIR/NAME.txt each, NAME the picture's\n"
     "                             file name without its last extension\n"
+    "  -j, --jobs=N               convert the rows on N threads (default: as many\n"
+    "                             as there are processor cores available)\n"
     "  -q, --quiet                no progress display and no notes\n"
     "  -h, --help                 display this help and exit\n"
     "      --version              output version information and exit\n"

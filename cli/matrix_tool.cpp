@@ -1,6 +1,9 @@
 #include "matrix_tool.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -87,7 +90,8 @@ void TMatrixTool::ConvertChannels(const std::string& name, const std::string& di
         std::make_unique<TFdWriter>(outputs.back()->Fd(), outputs.back()->DisplayName()));
     writerOf[writers.size() - 1] = writers.back().get();
   }
-  WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout);
+  WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout,
+                       arguments_.Jobs);
   for (const auto& output : outputs) {
     output->Commit();
     if (!output->Note().empty() && !arguments_.Quiet) Say(display, output->Note());
@@ -111,13 +115,13 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
     } else if (target) {
       TOutputTarget output(*target, OutFd());
       TFdWriter writer(output.Fd(), output.DisplayName());
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout);
+      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout, arguments_.Jobs);
       output.Commit();
       // Known at the start or only once a rename was refused (a mounted file).
       if (!output.Note().empty() && !arguments_.Quiet) Say(display, output.Note());
     } else {
       TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout);
+      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout, arguments_.Jobs);
     }
   });
   if (failure) Say(display, *failure);
@@ -145,114 +149,168 @@ int TMatrixTool::Work() {
 }
 
 // One matrix being written: its channel, its layout, its writer.
-class TRowWriter {
+struct TMatrixOutput {
+  TFdWriter* Writer;
+  TMatrixChannel Channel;
+  TConvertOptions Options;  // a channel's entry is the normalized text of its level's grey colour
+  std::size_t Room = 0;     // bytes of one entry at most, before any transcoding
+  bool Transcode = false;   // to UTF-8: the separator or the decimal separator lies beyond ASCII
+};
+
+// The tool's writers as the run's row sink: each row in the shape the options ask for, to one
+// writer, or with --channels to three in one pass over the raster.
+class TWriterSink : public TRowSink {
  public:
-  TRowWriter(TFdWriter& writer, const TConvertOptions& options, const TMatrixLayout& shape,
-             TMatrixChannel channel, std::size_t chunk)
-      : writer_(writer), options_(options), shape_(shape), channel_(channel) {
-    // A channel's entry is the normalized text of its level's grey colour.
-    if (channel_ != TMatrixChannel::Color) {
-      options_.Form = pfNormalized;
-      levels_.resize(chunk);
+  TWriterSink(std::span<TFdWriter* const> writers, std::span<const TMatrixChannel> channels,
+              const TConvertOptions& options, const TMatrixLayout& shape,
+              TProgressDisplay& progress, int width)
+      : shape_(shape), progress_(progress), width_(static_cast<std::uint64_t>(width)) {
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+      TMatrixOutput output{writers[i], channels[i], options};
+      if (output.Channel != TMatrixChannel::Color) output.Options.Form = pfNormalized;
+      output.Room = MaxPixelTextLength(output.Options);
+      // Only the separator and the decimal separator can be beyond ASCII.
+      const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+      const TConvertOptions& o = output.Options;
+      const bool fractions = o.Form == pfNormalized && !o.RoundValues;
+      output.Transcode = shape_.Encoding == TMatrixEncoding::Utf8 &&
+                         (std::any_of(o.Separator.begin(), o.Separator.end(), wide) ||
+                          (fractions && wide(DecimalSeparator())));
+      outputs_.push_back(std::move(output));
     }
-    room_ = MaxPixelTextLength(options_);
-    // Only the separator and the decimal separator can be beyond ASCII.
-    const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
-    const bool fractions = options_.Form == pfNormalized && !options_.RoundValues;
-    transcode_ = shape_.Encoding == TMatrixEncoding::Utf8 &&
-                 (std::any_of(options_.Separator.begin(), options_.Separator.end(), wide) ||
-                  (fractions && wide(DecimalSeparator())));
-    if (transcode_) scratch_.resize(chunk * room_);
   }
 
-  std::size_t Room() const noexcept { return room_; }
+  std::size_t RowRoom(std::size_t width) const override {
+    std::size_t room = 0;
+    // UTF-8 takes up to three bytes for a Windows-1252 character; several outputs each lead
+    // their part with its length.
+    for (const TMatrixOutput& output : outputs_) {
+      room += width * output.Room * (output.Transcode ? 3 : 1) + shape_.LineEnd.size();
+    }
+    return room + (outputs_.size() > 1 ? outputs_.size() * sizeof(std::size_t) : 0);
+  }
 
-  // Writes the entries of the pixels; the last piece of a row may drop its final separator.
-  void Put(std::span<const TColor> pixels, bool endsRow) {
-    std::span<const TColor> values = pixels;
-    if (channel_ != TMatrixChannel::Color) {
-      for (std::size_t i = 0; i < pixels.size(); ++i) {
-        levels_[i] = ChannelColor(pixels[i], channel_);
+  // Pieces of a row no longer than the writer's buffer, so that no row is ever held whole.
+  std::size_t PieceBytes() const override { return TFdWriter::kBufferSize; }
+
+  char* FormatRow(std::span<const TColor> pixels, char* out, bool endsRow) const override {
+    if (outputs_.size() == 1) return FormatPart(outputs_.front(), pixels, out, endsRow);
+    for (const TMatrixOutput& output : outputs_) {
+      char* const part = out + sizeof(std::size_t);
+      const std::size_t length =
+          static_cast<std::size_t>(FormatPart(output, pixels, part, endsRow) - part);
+      std::memcpy(out, &length, sizeof length);
+      out = part + length;
+    }
+    return out;
+  }
+
+  // One output writes straight into its writer's buffer when the row fits it.
+  char* RowBuffer(std::size_t bytes) override {
+    if (outputs_.size() == 1 && bytes <= TFdWriter::kBufferSize) {
+      lent_ = outputs_.front().Writer->Reserve(bytes);
+      return lent_;
+    }
+    lent_ = nullptr;
+    if (own_.size() < bytes) own_.resize(bytes);
+    return own_.data();
+  }
+
+  void PutRow(int, std::string_view text, bool endsRow) override {
+    if (outputs_.size() == 1) {
+      TFdWriter& writer = *outputs_.front().Writer;
+      if (text.data() == lent_) {
+        writer.Commit(lent_ + text.size());
+      } else {
+        writer.Write(text);
       }
-      values = std::span<const TColor>(levels_.data(), pixels.size());
+    } else {
+      for (const TMatrixOutput& output : outputs_) {
+        std::size_t length = 0;
+        std::memcpy(&length, text.data(), sizeof length);
+        output.Writer->Write(text.substr(sizeof length, length));
+        text.remove_prefix(sizeof length + length);
+      }
     }
-    const std::size_t drop = endsRow && !shape_.TrailingSeparator ? options_.Separator.size() : 0;
-    if (!transcode_) {
-      writer_.Commit(FormatPixels(values, options_, writer_.Reserve(values.size() * room_)) - drop);
-      return;
-    }
-    const char* end = FormatPixels(values, options_, scratch_.data()) - drop;
-    writer_.Write(Cp1252ToUtf8(
-        std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()))));
+    lent_ = nullptr;
+    if (!endsRow) return;
+    const std::uint64_t before = done_;
+    done_ += width_;
+    if (before / kProgressStride != done_ / kProgressStride) progress_.SetDone(done_);
   }
-
-  void EndRow() { writer_.Write(shape_.LineEnd); }
-  void Flush() { writer_.Flush(); }
 
  private:
-  TFdWriter& writer_;
-  TConvertOptions options_;
+  // The entries of a row, the last one without its separator when the shape says so, then the
+  // line end.
+  char* FormatPart(const TMatrixOutput& output, std::span<const TColor> pixels, char* out,
+                   bool endsRow) const {
+    const std::size_t drop =
+        shape_.TrailingSeparator || !endsRow ? 0 : output.Options.Separator.size();
+    char* const start = out;
+    if (output.Channel == TMatrixChannel::Color) {
+      out = FormatPixels(pixels, output.Options, out);
+    } else {
+      // The levels in pieces on the stack: FormatRow runs on several workers at once.
+      std::array<TColor, 256> levels;
+      for (std::size_t at = 0; at < pixels.size(); at += levels.size()) {
+        const std::size_t count = std::min(levels.size(), pixels.size() - at);
+        for (std::size_t i = 0; i < count; ++i) {
+          levels[i] = ChannelColor(pixels[at + i], output.Channel);
+        }
+        out = FormatPixels(std::span<const TColor>(levels.data(), count), output.Options, out);
+      }
+    }
+    if (!pixels.empty()) out -= drop;
+    if (output.Transcode) {
+      const std::string utf8 =
+          Cp1252ToUtf8(std::string_view(start, static_cast<std::size_t>(out - start)));
+      std::memcpy(start, utf8.data(), utf8.size());
+      out = start + utf8.size();
+    }
+    if (!endsRow) return out;
+    std::memcpy(out, shape_.LineEnd.data(), shape_.LineEnd.size());
+    return out + shape_.LineEnd.size();
+  }
+
   const TMatrixLayout& shape_;
-  TMatrixChannel channel_;
-  std::size_t room_ = 0;
-  bool transcode_ = false;
-  std::vector<TColor> levels_;
-  std::vector<char> scratch_;
+  TProgressDisplay& progress_;
+  std::uint64_t width_;
+  std::uint64_t done_ = 0;
+  std::vector<TMatrixOutput> outputs_;
+  char* lent_ = nullptr;
+  std::vector<char> own_;
 };
 
 // Writes one matrix per writer, the channel of each from `channels`, in one pass over the raster.
 void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
                    std::span<TFdWriter* const> writers, std::span<const TMatrixChannel> channels,
-                   const TMatrixLayout& shape, TProgressDisplay& progress) {
-  // A picture without rows or without columns yields no lines at all.
-  const int width = raster.Width();
-  const int height = raster.Height();
-  if (width > 0 && height > 0) {
-    const std::uint64_t total = static_cast<std::uint64_t>(width) * height;
+                   const TMatrixLayout& shape, TProgressDisplay& progress, unsigned jobs) {
+  const TRunSize size = RunSize(raster);
+  if (size.Height > 0) {
+    const std::uint64_t total = static_cast<std::uint64_t>(size.Width) * size.Height;
     if (options.GrayFirst) {
       progress.SetPhase(Tr(kTxtPhaseGray), total);
       std::uint64_t done = 0;
-      std::vector<TColor> row(static_cast<std::size_t>(width));
-      for (int y = 0; y < height; ++y) {
-        raster.GetRow(0, y, row);
-        for (int x = 0; x < width; ++x) {
-          raster.SetPixel(x, y, ColorToGray(row[static_cast<std::size_t>(x)]));
-        }
+      GrayPass(raster, size, [&](int) {
         const std::uint64_t before = done;
-        done += static_cast<std::uint64_t>(width);
-        if (before / kProgressStride != done / kProgressStride) progress.SetDone(done);
+        done += static_cast<std::uint64_t>(size.Width);
+        // Told as the row starts, for the rows before it.
+        if (before != 0 && (before - size.Width) / kProgressStride != before / kProgressStride) {
+          progress.SetDone(before);
+        }
+      });
+      if (done != 0 && (done - size.Width) / kProgressStride != done / kProgressStride) {
+        progress.SetDone(done);
       }
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
-    // A row, or as much of it as the writer's buffer takes, goes through the core's row routine.
-    std::size_t room = 1;
-    for (const TMatrixChannel channel : channels) {
-      TConvertOptions forChannel = options;
-      if (channel != TMatrixChannel::Color) forChannel.Form = pfNormalized;
-      room = std::max(room, MaxPixelTextLength(forChannel));
-    }
-    const std::size_t chunk = std::min<std::size_t>(width, TFdWriter::kBufferSize / room);
-    std::vector<TRowWriter> rowWriters;
-    rowWriters.reserve(writers.size());
-    for (std::size_t i = 0; i < writers.size(); ++i) {
-      rowWriters.emplace_back(*writers[i], options, shape, channels[i], chunk);
-    }
-    std::vector<TColor> pixels(chunk);
-    std::uint64_t done = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width;) {
-        const std::size_t count = std::min<std::size_t>(pixels.size(), width - x);
-        raster.GetRow(x, y, std::span(pixels.data(), count));
-        x += static_cast<int>(count);
-        for (TRowWriter& rowWriter : rowWriters) {
-          rowWriter.Put(std::span(pixels.data(), count), x == width);
-        }
-      }
-      const std::uint64_t before = done;
-      done += static_cast<std::uint64_t>(width);
-      if (before / kProgressStride != done / kProgressStride) progress.SetDone(done);
-      for (TRowWriter& rowWriter : rowWriters) rowWriter.EndRow();
-    }
+    TWriterSink sink(writers, channels, options, shape, progress, size.Width);
+    // Only fractions take long enough to format for other threads to gain: the other forms are
+    // written out faster than bands could be handed over and copied into the writer.
+    const bool channel = std::any_of(channels.begin(), channels.end(),
+                                     [](TMatrixChannel c) { return c != TMatrixChannel::Color; });
+    const bool fractions = !options.RoundValues && (options.Form == pfNormalized || channel);
+    MatrixPass(raster, size, sink, fractions ? jobs : 1);
   }
   progress.Clear();
   for (TFdWriter* writer : writers) writer->Flush();
@@ -261,18 +319,18 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
 }  // namespace
 
 void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWriter& writer,
-                 TProgressDisplay& progress, const TMatrixLayout& shape) {
+                 TProgressDisplay& progress, const TMatrixLayout& shape, unsigned jobs) {
   TFdWriter* writers[] = {&writer};
   const TMatrixChannel channels[] = {shape.Channel};
-  WriteMatrices(raster, options, writers, channels, shape, progress);
+  WriteMatrices(raster, options, writers, channels, shape, progress, jobs);
 }
 
 void WriteChannelMatrices(TPictureRaster& raster, const TConvertOptions& options,
                           std::span<TFdWriter* const, 3> writers, TProgressDisplay& progress,
-                          const TMatrixLayout& shape) {
+                          const TMatrixLayout& shape, unsigned jobs) {
   const TMatrixChannel channels[] = {TMatrixChannel::Red, TMatrixChannel::Green,
                                      TMatrixChannel::Blue};
-  WriteMatrices(raster, options, writers, channels, shape, progress);
+  WriteMatrices(raster, options, writers, channels, shape, progress, jobs);
 }
 
 void WriteMatrixFile(TPictureRaster& raster, const TConvertOptions& options,

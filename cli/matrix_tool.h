@@ -18,17 +18,19 @@ namespace karvelin {
 inline constexpr char kMatrixToolName[] = "karvelin-matrix";
 
 // Writes the matrix of the raster: the same bytes as the window's conversion run followed by
-// its save, but row by row in pieces of at most the writer's buffer, so that no row is ever
-// held whole. An optional grey pass first. Throws what the raster throws, and the writer's
-// errors; flushes the writer at the end. The shape's defaults give the window's bytes.
+// its save, row by row, each row formatted straight into the writer's buffer when it fits
+// there. An optional grey pass first. Throws what the raster throws, and the writer's
+// errors; flushes the writer at the end. The shape's defaults give the window's bytes. With
+// `jobs` above 1 the rows of fractions are formatted in bands on that many workers (MatrixPass),
+// written in order: the same bytes. The other forms are written faster than bands would help.
 void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWriter& writer,
-                 TProgressDisplay& progress, const TMatrixLayout& shape = {});
+                 TProgressDisplay& progress, const TMatrixLayout& shape = {}, unsigned jobs = 1);
 
 // Writes the matrices of the red, green and blue channels, in this order to the three writers,
 // in one pass over the raster (the shape's channel is not used).
 void WriteChannelMatrices(TPictureRaster& raster, const TConvertOptions& options,
                           std::span<TFdWriter* const, 3> writers, TProgressDisplay& progress,
-                          const TMatrixLayout& shape);
+                          const TMatrixLayout& shape, unsigned jobs = 1);
 
 // Converts the raster into the file `target` (see TOutputTarget): an existing file is replaced
 // only once the matrix is complete.

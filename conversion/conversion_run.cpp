@@ -1,8 +1,13 @@
 #include "conversion_run.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "errors.h"
 
@@ -14,79 +19,264 @@ void TPictureRaster::GetRow(int x, int y, std::span<TColor> out) const {
 
 namespace {
 
-void GrayPass(TPictureRaster& raster, int width, int height, TConversionView& view) {
-  view.SetStatus(kStatusGray);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      view.SetProgressPosition(y);
-      raster.SetPixel(x, y, ColorToGray(raster.GetPixel(x, y)));
-    }
-  }
-}
-
 // The row being built: a plain character buffer, so that each entry is written in place.
 class TRowBuffer {
  public:
-  explicit TRowBuffer(std::size_t entryRoom) : entryRoom_(entryRoom) {}
-
-  void Clear() noexcept { size_ = 0; }
-  // Room for one more entry; grows by doubling, so a row costs amortised O(1) per pixel.
-  char* EntryStart() {
-    if (capacity_ - size_ < entryRoom_) Grow();
-    return data_.get() + size_;
+  char* Room(std::size_t bytes) {
+    if (capacity_ < bytes) {
+      data_ = std::make_unique_for_overwrite<char[]>(bytes);
+      capacity_ = bytes;
+    }
+    return data_.get();
   }
-  void EntryEnd(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_.get()); }
-  std::string_view View() const noexcept { return {data_.get(), size_}; }
 
  private:
-  void Grow() {
-    const std::size_t capacity = std::max(2 * capacity_, size_ + entryRoom_ + 4096);
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::size_t entryRoom_;
-  std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::unique_ptr<char[]> data_;
 };
 
-void MatrixPass(TPictureRaster& raster, int width, int height, const TConvertOptions& options,
-                TConversionView& view) {
-  TOutputLines& lines = view.Lines();
-  TRowBuffer row(MaxPixelTextLength(options));  // reused for every row
-  for (int y = 0; y < height; ++y) {
-    row.Clear();
-    for (int x = 0; x < width; ++x) {
-      view.SetProgressPosition(y);
-      const TColor color = raster.GetPixel(x, y);
-      row.EntryEnd(FormatPixel(color, options, row.EntryStart()));
+// The rows of one band, formatted by a worker: their texts one after the other.
+struct TBand {
+  int Index = -1;  // the band this slot holds now; -1 while it is free
+  bool Ready = false;
+  int First = 0;
+  int Rows = 0;  // rows formatted; fewer than the band's when reading failed
+  TRowBuffer Text;
+  std::vector<std::size_t> Ends;  // the end of each row's text
+  std::exception_ptr Error;       // what stopped the band at row First + Rows
+};
+
+// Workers take the bands in turn; band b waits until band b - slots is released, then takes
+// slot b % slots, so that no more than `slots` bands are ever formatted ahead of the one being
+// put. (Waiting for the slot alone is not enough: a worker that is slow to wake could find band
+// b + slots there before it.)
+class TBandPipeline {
+ public:
+  TBandPipeline(const TPictureRaster& raster, TRunSize size, const TRowSink& sink, unsigned jobs,
+                int bandRows)
+      : raster_(raster),
+        size_(size),
+        sink_(sink),
+        bandRows_(bandRows),
+        bands_((size.Height + bandRows - 1) / bandRows),
+        slots_(2 * jobs) {
+    try {
+      for (unsigned i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
     }
-    lines.Add(row.View());
+  }
+  ~TBandPipeline() { Stop(); }
+
+  // Band b once it is formatted; Release hands its slot on.
+  TBand& Wait(int b) {
+    std::unique_lock lock(mutex_);
+    TBand& band = slots_[static_cast<std::size_t>(b) % slots_.size()];
+    changed_.wait(lock, [&] { return band.Index == b && band.Ready; });
+    return band;
+  }
+  void Release(TBand& band) {
+    {
+      const std::lock_guard lock(mutex_);
+      band.Index = -1;
+      band.Ready = false;
+      ++released_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Work() {
+    std::vector<TColor> pixels(static_cast<std::size_t>(size_.Width));
+    const std::size_t rowRoom = sink_.RowRoom(pixels.size());
+    for (;;) {
+      TBand* band = nullptr;
+      int b = 0;
+      {
+        std::unique_lock lock(mutex_);
+        if (stop_ || next_ >= bands_) return;
+        b = next_++;
+        const int slots = static_cast<int>(slots_.size());
+        band = &slots_[static_cast<std::size_t>(b) % slots_.size()];
+        // Band b - slots has gone, so no band before b can still want this slot.
+        changed_.wait(lock, [&] { return stop_ || b < released_ + slots; });
+        if (stop_) return;
+        band->Index = b;
+      }
+      Format(*band, b, pixels, rowRoom);
+      {
+        const std::lock_guard lock(mutex_);
+        band->Ready = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void Format(TBand& band, int b, std::vector<TColor>& pixels, std::size_t rowRoom) {
+    band.First = b * bandRows_;
+    const int rows = std::min(bandRows_, size_.Height - band.First);
+    band.Rows = 0;
+    band.Ends.clear();
+    band.Error = nullptr;
+    try {
+      char* const start = band.Text.Room(rowRoom * static_cast<std::size_t>(rows));
+      char* at = start;
+      for (; band.Rows < rows; ++band.Rows) {
+        raster_.GetRow(0, band.First + band.Rows, pixels);
+        at = sink_.FormatRow(pixels, at, true);
+        band.Ends.push_back(static_cast<std::size_t>(at - start));
+      }
+    } catch (...) {
+      band.Error = std::current_exception();
+    }
+  }
+
+  void Stop() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
+  const TPictureRaster& raster_;
+  const TRunSize size_;
+  const TRowSink& sink_;
+  const int bandRows_;
+  const int bands_;
+  std::vector<TBand> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_ = 0;      // the next band a worker takes
+  int released_ = 0;  // the bands put and released, which the caller does in order
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The rows on the calling thread, each in pieces of at most the sink's PieceBytes.
+void MatrixPassHere(const TPictureRaster& raster, TRunSize size, TRowSink& sink) {
+  const std::size_t width = static_cast<std::size_t>(size.Width);
+  // RowRoom grows linearly with the pixels: what one more costs, and what a row adds.
+  const std::size_t perPixel = sink.RowRoom(2) - sink.RowRoom(1);
+  const std::size_t perRow = sink.RowRoom(1) - perPixel;
+  const std::size_t limit = sink.PieceBytes();
+  std::size_t piece = width;
+  if (limit < sink.RowRoom(width)) {
+    piece = std::clamp<std::size_t>(limit > perRow ? (limit - perRow) / perPixel : 1, 1, width);
+  }
+  std::vector<TColor> pixels(piece);
+  for (int y = 0; y < size.Height; ++y) {
+    for (std::size_t x = 0; x < width;) {
+      const std::size_t count = std::min(piece, width - x);
+      const std::span<TColor> part(pixels.data(), count);
+      raster.GetRow(static_cast<int>(x), y, part);
+      x += count;
+      const bool endsRow = x == width;
+      char* const start = sink.RowBuffer(sink.RowRoom(count));
+      const char* end = sink.FormatRow(part, start, endsRow);
+      sink.PutRow(y, std::string_view(start, static_cast<std::size_t>(end - start)), endsRow);
+    }
   }
 }
 
+// The window's output lines as a sink: each row one Add, the progress bar at the row.
+class TViewSink : public TRowSink {
+ public:
+  TViewSink(const TConvertOptions& options, TConversionView& view, int width)
+      : options_(options), view_(view), lines_(view.Lines()), width_(width) {}
+
+  std::size_t RowRoom(std::size_t width) const override {
+    return width * MaxPixelTextLength(options_);
+  }
+  char* FormatRow(std::span<const TColor> pixels, char* out, bool) const override {
+    return FormatPixels(pixels, options_, out);
+  }
+  char* RowBuffer(std::size_t bytes) override { return row_.Room(bytes); }
+  // The bar stands at the row for each of its pixels, as the window has always set it.
+  void PutRow(int y, std::string_view text, bool) override {
+    for (int x = 0; x < width_; ++x) view_.SetProgressPosition(y);
+    lines_.Add(text);
+  }
+
+ private:
+  const TConvertOptions& options_;
+  TConversionView& view_;
+  TOutputLines& lines_;
+  int width_;
+  TRowBuffer row_;
+};
+
 }  // namespace
 
-void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view) {
+TRunSize RunSize(const TPictureRaster& raster) {
+  const int width = raster.Width();
+  const int height = raster.Height();
+  if (width <= 0 || height <= 0) return {};
+  return {width, height};
+}
+
+void GrayPass(TPictureRaster& raster, TRunSize size, const std::function<void(int)>& startRow) {
+  std::vector<TColor> row(static_cast<std::size_t>(size.Width));
+  for (int y = 0; y < size.Height; ++y) {
+    startRow(y);
+    raster.GetRow(0, y, row);
+    for (int x = 0; x < size.Width; ++x) {
+      raster.SetPixel(x, y, ColorToGray(row[static_cast<std::size_t>(x)]));
+    }
+  }
+}
+
+void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs) {
+  if (size.Width <= 0 || size.Height <= 0) return;
+  const std::size_t rowBytes = std::max<std::size_t>(sink.RowRoom(size.Width), 1);
+  // Bands of about kBandBytes, but enough of them that every worker has some.
+  int bandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, size.Height));
+  if (jobs > 1)
+    bandRows = std::min(bandRows, std::max(1, size.Height / static_cast<int>(2 * jobs)));
+  // A small picture is done before workers would have started.
+  const bool small = rowBytes * static_cast<std::size_t>(size.Height) < kSmallRunBytes;
+  if (jobs <= 1 || small || bandRows >= size.Height || rowBytes > kBandRowBytes ||
+      rowBytes > sink.PieceBytes()) {
+    MatrixPassHere(raster, size, sink);
+    return;
+  }
+  TBandPipeline pipeline(raster, size, sink, jobs, bandRows);
+  const int bands = (size.Height + bandRows - 1) / bandRows;
+  for (int b = 0; b < bands; ++b) {
+    TBand& band = pipeline.Wait(b);
+    std::size_t start = 0;
+    for (int i = 0; i < band.Rows; ++i) {
+      const std::size_t end = band.Ends[static_cast<std::size_t>(i)];
+      sink.PutRow(band.First + i, std::string_view(band.Text.Room(0) + start, end - start), true);
+      start = end;
+    }
+    if (band.Error) std::rethrow_exception(band.Error);
+    pipeline.Release(band);
+  }
+}
+
+void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view,
+                   unsigned jobs) {
   view.SetBusyCursor(true);
   try {
-    // A picture without rows or without columns has no pixels to walk: it yields no lines at all,
-    // rather than lines of nothing.
-    int width = raster.Width();
-    int height = raster.Height();
-    if (width <= 0 || height <= 0) width = height = 0;
-
-    view.SetProgressMax(std::max(height - 1, 0));
-    if (options.GrayFirst) GrayPass(raster, width, height, view);
+    const TRunSize size = RunSize(raster);
+    view.SetProgressMax(std::max(size.Height - 1, 0));
+    if (options.GrayFirst) {
+      view.SetStatus(kStatusGray);
+      GrayPass(raster, size, [&](int y) {
+        for (int x = 0; x < size.Width; ++x) view.SetProgressPosition(y);
+      });
+    }
 
     view.SetStatus(kStatusMatrix);
     view.SetProgressPosition(0);
     view.RepaintProgress();
     view.Lines().Clear();
-    MatrixPass(raster, width, height, options, view);
+    TViewSink sink(options, view, size.Width);
+    MatrixPass(raster, size, sink, jobs);
     view.Lines().Show();
 
     view.SetStatus(kStatusIdle);

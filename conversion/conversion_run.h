@@ -4,6 +4,7 @@
 // It is written against two small interfaces so that it runs without a window.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,9 +63,64 @@ class TConversionView {
   virtual TOutputLines& Lines() = 0;
 };
 
+// Where the matrix pass puts its rows: the window's output lines and the tool's writers.
+// FormatRow runs on the run's workers, several rows at the same time; PutRow gets the rows one
+// after the other, top row first, on the thread that started the run. A row longer than
+// PieceBytes comes in pieces, left to right.
+class TRowSink {
+ public:
+  virtual ~TRowSink() = default;
+  // The most bytes FormatRow writes for `width` pixels that end a row; it grows by the same
+  // amount for every pixel more.
+  virtual std::size_t RowRoom(std::size_t width) const = 0;
+  // The most bytes of a row that the sink takes at once; whole rows when it is not less.
+  virtual std::size_t PieceBytes() const { return static_cast<std::size_t>(-1); }
+  // Writes the text of `pixels` at `out`, which has RowRoom bytes, and returns its end;
+  // `endsRow` tells whether they are the last of their row. Reads only the sink's settings,
+  // never its state.
+  virtual char* FormatRow(std::span<const TColor> pixels, char* out, bool endsRow) const = 0;
+  // Room of `bytes` for a row that the run formats on its own thread, then hands to PutRow;
+  // a sink that writes into a buffer of its own can lend it, so that the text is not copied.
+  virtual char* RowBuffer(std::size_t bytes) = 0;
+  // Takes the text of row y, or of a piece of it. May throw: the run then ends there.
+  virtual void PutRow(int y, std::string_view text, bool endsRow) = 0;
+};
+
+// The part of the picture that a run covers: a picture without rows or without columns has no
+// pixels at all, so it yields no lines rather than lines of nothing.
+struct TRunSize {
+  int Width = 0;
+  int Height = 0;
+};
+TRunSize RunSize(const TPictureRaster& raster);
+
+// The grey pass: every pixel replaced by its grey colour, row by row, top row first;
+// `startRow(y)` is called before the pixels of row y.
+void GrayPass(TPictureRaster& raster, TRunSize size, const std::function<void(int)>& startRow);
+
+// The matrix pass: the rows of the raster formatted by the sink and handed to it in order. With
+// `jobs` above 1 the rows are cut into bands that `jobs` workers format while the calling
+// thread puts the finished ones; at most two bands per worker are in flight, each of about
+// kBandBytes of text room (at least one row). Rows wider than kBandRowBytes of room, or than
+// the sink's PieceBytes, and pictures of less than kSmallRunBytes, are formatted on the calling
+// thread alone. A failure while reading a
+// row reaches the caller at that row, after the rows before it were put; one in PutRow ends the
+// pass there.
+inline constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kBandRowBytes = std::size_t{1} << 22;
+// Pictures of less text room than this go on the calling thread alone.
+inline constexpr std::size_t kSmallRunBytes = std::size_t{1} << 21;
+void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs);
+
+// The processors this process may run on (its affinity mask, its processor group on Windows),
+// at least 1.
+unsigned AvailableCores() noexcept;
+
 // Converts the raster into the view's lines. Failures propagate; the busy cursor is switched
-// off on every way out. A raster without rows or columns gives an empty output.
-void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view);
+// off on every way out. A raster without rows or columns gives an empty output. The rows are
+// formatted on `jobs` workers and appended in order on the calling thread.
+void RunConversion(TPictureRaster& raster, const TConvertOptions& options, TConversionView& view,
+                   unsigned jobs = AvailableCores());
 
 // How much of a line an output area takes when it holds `used` of its `capacity` characters:
 // the line's text as far as it fits, then as much of its CR LF as still fits. The line is in only

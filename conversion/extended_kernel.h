@@ -169,4 +169,11 @@ inline constexpr std::array<TExtended, 28> kPowersOfTen = [] {
   return powers;
 }();
 
+// `kept` rounded by the bits that were cut off below it, given left-aligned in `rest` (bit 63
+// is the half unit): to nearest, ties to even. Wraps to 0 when it carries out of 64 bits.
+constexpr std::uint64_t RoundByRest(std::uint64_t kept, std::uint64_t rest) noexcept {
+  return kept +
+         static_cast<std::uint64_t>((rest > kTopBit) | ((rest == kTopBit) & ((kept & 1) != 0)));
+}
+
 }  // namespace karvelin::kernel

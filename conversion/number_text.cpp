@@ -141,6 +141,29 @@ inline TDigitWord FifteenDigitWord(std::uint64_t value) noexcept {
   return first | (TDigitWord{second} << 64);
 }
 
+// The same word by arithmetic alone, without the table: random values would take its four
+// look-ups from all over 40 KB, more than the first-level cache holds. Each step splits every
+// lane of a word in two at once, 8 digits of a 64-bit word: 4 + 4, then 2 + 2 in each half,
+// then 1 + 1 (multiplications by 10486 / 2^20 and 103 / 2^10 divide by 100 and 10 exactly for
+// lanes below 10000 and 100).
+constexpr std::uint64_t EightDigits(std::uint64_t value) noexcept {  // value < 10^8
+  const std::uint64_t halves = (value / 10000) | ((value % 10000) << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
+  return (tens | ((quarters - tens * 10) << 8)) + 0x3030303030303030;
+}
+
+static_assert(EightDigits(12345678) == 0x3837363534333231);
+static_assert(EightDigits(9999999) == 0x3939393939393930);
+static_assert(EightDigits(0) == 0x3030303030303030);
+
+inline TDigitWord FifteenDigitWordArithmetic(std::uint64_t value) noexcept {
+  const std::uint64_t high = EightDigits(value / 100'000'000) >> 8;  // 7 digits, its "0" dropped
+  const std::uint64_t low = EightDigits(value % 100'000'000);
+  return (high | (low << 56)) | (TDigitWord{low >> 8} << 64);
+}
+
 // The digits up to the last one that is not zero (the first never is).
 inline std::int64_t SignificantDigits(TDigitWord digits) noexcept {
   constexpr std::uint64_t kZeros = 0x3030303030303030;
@@ -164,9 +187,8 @@ inline void StoreWord(char* at, TDigitWord word) noexcept {
 // Lays out the 15 digits of `leading` for the decimal exponent: plain notation from 0.0001 on
 // and below 10^15, exponent notation otherwise, trailing zeros dropped. Stores 16 bytes at a
 // time; the caller's room holds what lies past the text.
-char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
-                  char separator) noexcept {
-  const TDigitWord digits = FifteenDigitWord(leading);
+char* WriteLayoutWord(char* at, TDigitWord digits, std::int64_t decimalExponent,
+                      char separator) noexcept {
   const std::int64_t count = SignificantDigits(digits);
   if (decimalExponent > 15 || decimalExponent < -3) {
     StoreWord(at, SplitDigits(digits, 1, separator));
@@ -186,6 +208,17 @@ char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
   // them only when digits follow.
   StoreWord(at, SplitDigits(digits, decimalExponent, separator));
   return at + (count > decimalExponent ? count + 1 : decimalExponent);
+}
+
+char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                  char separator) noexcept {
+  return WriteLayoutWord(at, FifteenDigitWord(leading), decimalExponent, separator);
+}
+
+// The layout of the direct path.
+inline char* WriteLayoutDirect(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                               char separator) noexcept {
+  return WriteLayoutWord(at, FifteenDigitWordArithmetic(leading), decimalExponent, separator);
 }
 
 #else
@@ -228,6 +261,11 @@ char* WriteLayout(char* at, std::uint64_t leading, std::int64_t decimalExponent,
     at += count - decimalExponent;
   }
   return at;
+}
+
+inline char* WriteLayoutDirect(char* at, std::uint64_t leading, std::int64_t decimalExponent,
+                               char separator) noexcept {
+  return WriteLayout(at, leading, decimalExponent, separator);
 }
 
 #endif
@@ -287,6 +325,34 @@ std::int64_t DecimalExponentEstimate(std::int64_t b) noexcept {
   return ((b * 1292913986) >> 32) + 1;
 }
 
+// The text from the 18-digit intermediate 10^17 <= w < 2^62 and the decimal exponent E with
+// x ≈ 0.w · 10^E (one more when w has 19 digits).
+char* WriteIntermediate(char* at, std::int64_t w, std::int64_t decimalExponent,
+                        char separator) noexcept {
+  // Both steps below go one way or the other at random from value to value, so they select
+  // rather than branch.
+  {
+    // w >= 10^18: w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient
+    // keeps at least four fraction bits in its 64 and the first rounding moves it by 1/32 at
+    // most: with fractions in tenths it can neither make nor break a tie at one half, and
+    // rounding the exact quotient once gives the same integer.
+    const std::int64_t quotient = w / 10;
+    const std::int64_t remainder = w % 10;
+    const std::int64_t tenth =
+        quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
+    const bool tooLong = w >= kTenTo18;
+    w = tooLong ? tenth : w;
+    decimalExponent += tooLong;
+  }
+  // The 16th digit rounds the first 15 half-up; 999…9 carries into a new first digit: "1" and
+  // one place more.
+  std::int64_t leading = w / 1000 + ((w / 100) % 10 >= 5);
+  const bool carried = leading == kTenTo15;
+  leading = carried ? kTenTo14 : leading;
+  decimalExponent += carried;
+  return WriteLayout(at, static_cast<std::uint64_t>(leading), decimalExponent, separator);
+}
+
 // General text of x with at most 15 significant digits. The digits come from an 18-digit
 // integer whose 16th digit rounds the first 15 half-up; this double rounding now and then
 // gives a last digit other than rounding x itself would, and the texts must keep it.
@@ -321,31 +387,146 @@ char* WriteGeneralText(char* at, const TExtended& x, char separator) noexcept {
     break;
   }
   w = std::max(w, kTenTo17);  // unreachable, but keeps 18 digits whatever happened above
-  // Both steps below go one way or the other at random from value to value, so they select
-  // rather than branch.
-  {
-    // w >= 10^18: w / 10 rounded to extended, then to an integer. w < 2^62, so the quotient
-    // keeps at least four fraction bits in its 64 and the first rounding moves it by 1/32 at
-    // most: with fractions in tenths it can neither make nor break a tie at one half, and
-    // rounding the exact quotient once gives the same integer.
-    const std::int64_t quotient = w / 10;
-    const std::int64_t remainder = w % 10;
-    const std::int64_t tenth =
-        quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
-    const bool tooLong = w >= kTenTo18;
-    w = tooLong ? tenth : w;
-    decimalExponent += tooLong;
+  return WriteIntermediate(at, w, decimalExponent, separator);
+}
+
+// WriteGeneralText's steps for a normalised positive x whose power of ten is exact, every cut at
+// a known place: the product of two 64-bit significands has 127 or 128 bits, of which the top 64
+// are kept, and the estimate leaves 2 to 8 fraction bits in them. Answers nullptr where the
+// estimate misses (the caller then takes the general steps), which no normalized value of a
+// plain colour does.
+char* WriteGeneralExactPower(char* at, const TExtended& x, char separator) noexcept {
+  using kernel::kTopBit;
+  using kernel::RoundByRest;
+  std::int64_t decimalExponent = ((std::int64_t{x.Exponent} * 19728) >> 16) + 1;
+  const std::int64_t power = 18 - decimalExponent;
+  if (power < 0 || power > 27) return nullptr;
+  const TExtended& ten = kernel::kPowersOfTen[static_cast<std::size_t>(power)];
+  const kernel::TWide product = kernel::MultiplyWide(x.Significand, ten.Significand);
+  const std::uint64_t top = product.High >> 63;
+  std::uint64_t scaled =
+      top != 0 ? RoundByRest(product.High, product.Low)
+               : RoundByRest((product.High << 1) | (product.Low >> 63), product.Low << 1);
+  const bool carried = scaled == 0;
+  scaled = carried ? kTopBit : scaled;
+  const std::int64_t exponent = std::int64_t{x.Exponent} + ten.Exponent +
+                                static_cast<std::int64_t>(top) + static_cast<std::int64_t>(carried);
+  // The general steps retry from 2^62 on and below 10^17.
+  const std::int64_t fractionBits = 63 - exponent;
+  if (fractionBits < 2 || fractionBits > 63) return nullptr;
+  const int cut = static_cast<int>(fractionBits);
+  std::uint64_t w = RoundByRest(scaled >> cut, scaled << (64 - cut));
+  if (w < static_cast<std::uint64_t>(kTenTo17)) return nullptr;
+  // From here as WriteIntermediate, in unsigned arithmetic: w >= 10^18 takes w / 10 rounded to
+  // nearest, ties to even, and the 16th digit rounds the first 15 half-up.
+  const std::uint64_t quotient = w / 10;
+  const std::uint64_t remainder = w - 10 * quotient;
+  const std::uint64_t tenth =
+      quotient + ((remainder > 5) | ((remainder == 5) & ((quotient & 1) != 0)));
+  const bool tooLong = w >= static_cast<std::uint64_t>(kTenTo18);
+  w = tooLong ? tenth : w;
+  decimalExponent += tooLong;
+  std::uint64_t leading = (w + 500) / 1000;
+  const bool overflowed = leading == static_cast<std::uint64_t>(kTenTo15);
+  leading = overflowed ? static_cast<std::uint64_t>(kTenTo14) : leading;
+  decimalExponent += overflowed;
+  return WriteLayoutDirect(at, leading, decimalExponent, separator);
+}
+
+// floor(10^s / 16777215) and 10^s mod 16777215 for s from 0 to 24.
+struct TTenOverWhite {
+  std::uint64_t Quotient;
+  std::uint64_t Remainder;
+};
+constexpr std::uint64_t kWhite = 0xFFFFFF;
+constexpr std::array<TTenOverWhite, 25> kTensOverWhite = [] {
+  std::array<TTenOverWhite, 25> table{};
+  table[0] = {0, 1};
+  for (std::size_t s = 1; s < table.size(); ++s) {
+    const std::uint64_t ten = 10 * table[s - 1].Remainder;
+    table[s] = {10 * table[s - 1].Quotient + ten / kWhite, ten % kWhite};
   }
-  // The 16th digit rounds the first 15 half-up; 999…9 carries into a new first digit: "1" and
-  // one place more.
-  std::int64_t leading = w / 1000 + ((w / 100) % 10 >= 5);
-  const bool carried = leading == kTenTo15;
-  leading = carried ? kTenTo14 : leading;
-  decimalExponent += carried;
-  return WriteLayout(at, static_cast<std::uint64_t>(leading), decimalExponent, separator);
+  return table;
+}();
+
+// The digits of N·C/16777215 straight from the exact quotient (see WriteNormalizedFraction).
+bool NormalizedDigits(std::uint64_t color, std::uint64_t range, TFractionDigits& digits) noexcept {
+  const std::uint64_t x = color * range;  // v = x / M, x below 2^39
+  // The binary exponent b of v: 2^b <= x / M < 2^(b + 1). x / M lies within a factor
+  // (1 + 2^-23) of x / 2^24, so b is j or j - 1 for the j of x / 2^24.
+  const int j = 64 - std::countl_zero(x) - 25;
+  const std::uint64_t shiftedX = j >= 0 ? x : x << -j;
+  const std::uint64_t shiftedM = j >= 0 ? kWhite << j : kWhite;
+  // v exactly a power of two: the extended value may lie on either side of it.
+  if (shiftedX == shiftedM) return false;
+  const std::int64_t binaryExponent = j - (shiftedX < shiftedM ? 1 : 0);
+  std::int64_t decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
+  const std::int64_t scale = 15 - decimalExponent;  // y = v · 10^scale, about 15 digits
+  if (scale < 0 || scale >= static_cast<std::int64_t>(kTensOverWhite.size())) return false;
+  const TTenOverWhite& ten = kTensOverWhite[static_cast<std::size_t>(scale)];
+  // y = x · 10^scale / M = x · Quotient + x · Remainder / M: integer part and remainder.
+  const std::uint64_t spread = x * ten.Remainder;  // below 2^63
+  const std::uint64_t spreadQuotient = spread / kWhite;
+  std::uint64_t integer = x * ten.Quotient + spreadQuotient;
+  std::uint64_t remainder = spread - spreadQuotient * kWhite;
+  std::uint64_t divisor = kWhite;
+  // y from 10^15 on has one digit more than the estimate: the text shows y / 10.
+  if (integer + 1 >= static_cast<std::uint64_t>(kTenTo15) &&
+      integer <= static_cast<std::uint64_t>(kTenTo15)) {
+    return false;  // the extended steps may fall on either side of 10^15
+  }
+  if (integer < static_cast<std::uint64_t>(kTenTo14)) return false;
+  // The steps below go one way or the other at random from value to value: masks, not
+  // branches, which the compiler would otherwise make of them.
+  const bool tooLong = integer >= static_cast<std::uint64_t>(kTenTo15);
+  const std::uint64_t longMask = std::uint64_t{0} - static_cast<std::uint64_t>(tooLong);
+  const std::uint64_t tenth = integer / 10;
+  remainder += ((integer - 10 * tenth) * kWhite) & longMask;
+  divisor += (9 * kWhite) & longMask;
+  integer ^= (integer ^ tenth) & longMask;
+  decimalExponent += tooLong;
+  // Rounding y half-up gives the 15 digits. The extended steps reach them through an 18-digit
+  // intermediate that is off from 1000·y by one unit at most (two products rounded to 64 bits
+  // and the reciprocal's 2^-72, each a relative 2^-64 or less of a value below 2^61, then the
+  // rounding to an integer), so they round the same way unless y's fraction lies within
+  // 1/1000 of one half. Those values, about one in 128, take the extended steps.
+  const auto above = static_cast<std::int64_t>(2 * remainder - divisor);  // |.| < 2^29
+  const auto sign = static_cast<std::uint64_t>(above >> 63);              // all ones if below
+  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ sign) - sign;
+  if (distance < divisor / 128) return false;
+  std::uint64_t leading = integer + (sign + 1);  // one more when above
+  const bool overflowed = leading == static_cast<std::uint64_t>(kTenTo15);
+  leading -= (static_cast<std::uint64_t>(kTenTo15 - kTenTo14)) & (std::uint64_t{0} - overflowed);
+  decimalExponent += overflowed;
+  digits = {leading, decimalExponent};
+  return true;
 }
 
 }  // namespace
+
+bool NormalizedFractionDigits(std::uint32_t color, std::uint32_t range,
+                              TFractionDigits& digits) noexcept {
+  return NormalizedDigits(color, range, digits);
+}
+
+char* WriteFractionDigits(TTextRoom<kGeneralRoom> out, const TFractionDigits& digits,
+                          char separator) noexcept {
+  return WriteLayoutDirect(out.data(), digits.Leading, digits.DecimalExponent, separator);
+}
+
+char* WriteNormalizedFraction(TTextRoom<kGeneralRoom> out, std::uint32_t color, std::uint32_t range,
+                              char separator) noexcept {
+  TFractionDigits digits;
+  if (!NormalizedDigits(color, range, digits)) return nullptr;
+  return WriteFractionDigits(out, digits, separator);
+}
+
+char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept {
+  if (!x.Negative && (x.Significand >> 63) != 0) {
+    if (char* end = WriteGeneralExactPower(out.data(), x, separator)) return end;
+  }
+  return WriteGeneralText(out.data(), x, separator);
+}
 
 char* WriteDecimal(TTextRoom<kDecimalRoom> out, std::int32_t value) noexcept {
   return WriteSigned(out.data(), value);

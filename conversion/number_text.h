@@ -43,6 +43,32 @@ char* WriteHex(TTextRoom<kHexRoom> out, std::uint32_t value) noexcept;
 // half-up. Exponent notation below 0.0001 and from 10^15 on. Returns the end of the text.
 char* WriteGeneral(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept;
 
+// WriteGeneral's text for a positive x whose decimal exponent estimate needs a power of ten from
+// 10^0 to 10^27 (x from about 10^-9 to 10^18, every normalized value of a plain colour): the same
+// steps in straight-line 64/128-bit integer arithmetic, without WriteGeneral's general power and
+// retry. Any other x, and any value whose 18-digit intermediate the estimate misses, takes
+// WriteGeneral itself, so the text is WriteGeneral's for every x.
+char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept;
+
+// WriteGeneral's text of the normalized value of a plain colour 1 to 16777215 with a range of
+// 1 to 32767, got from the exact quotient range·color/16777215 in 64-bit integers wherever that
+// decides the 15 digits the same way as the extended steps. Answers nullptr for the few values
+// that lie too close to a rounding boundary; the caller then takes the extended steps.
+char* WriteNormalizedFraction(TTextRoom<kGeneralRoom> out, std::uint32_t color, std::uint32_t range,
+                              char separator) noexcept;
+
+// The same in two steps, so that a row can first work out the digits of many values, which do
+// not wait on each other, and then lay them out one after the other. Leading holds the 15
+// digits (10^14 to 10^15 - 1), with x ≈ 0.Leading · 10^DecimalExponent.
+struct TFractionDigits {
+  std::uint64_t Leading;
+  std::int64_t DecimalExponent;
+};
+bool NormalizedFractionDigits(std::uint32_t color, std::uint32_t range,
+                              TFractionDigits& digits) noexcept;
+char* WriteFractionDigits(TTextRoom<kGeneralRoom> out, const TFractionDigits& digits,
+                          char separator) noexcept;
+
 // WriteGeneral with the current decimal separator, as a string.
 std::string FloatToGeneralText(const TExtended& x);
 

@@ -1,6 +1,8 @@
 #include "pixel_form.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -25,6 +27,57 @@ inline TColor Resolve(TColor color) noexcept {
 inline TExtended Normalize(TColor color, std::int16_t range) noexcept {
   const TExtended scaled = kernel::MultiplyByInt(Resolve(color), NormScale);
   return kernel::MultiplyByInt(range, scaled);
+}
+
+// The same two products for a plain colour C from 1 to 16777215 and a range N from 1 to 32767,
+// on 64-bit integers with every cut at a known place. C is moved up to 24 bits (c) and N to 15
+// (n); shifts change no rounding, only the exponent. NormScale is (2^48 + 2^24 + 1) · 2^-72, so
+// c · NormScale is exactly the 72 bits c·2^48 + c·2^24 + c, three copies that do not overlap;
+// the extended product keeps the top 64 and rounds by the low 8 bits of c. That times n lies in
+// [2^77, 2^79), of which the top 64 are kept and rounded again.
+inline TExtended NormalizePlain(std::uint32_t color, std::uint32_t range) noexcept {
+  using kernel::kTopBit;
+  using kernel::RoundByRest;
+  const int colorShift = std::countl_zero(color) - 8;
+  const std::uint64_t c = std::uint64_t{color} << colorShift;
+  const std::uint64_t kept = (c << 40) + (c << 16) + (c >> 8);
+  const std::uint64_t t = RoundByRest(kept, c << 56);
+  // Only white carries out of 64 bits: its scaled value is exactly 1.
+  const bool whole = t == 0;
+  const std::uint64_t scaled = whole ? kTopBit : t;
+  const int scaledExponent = -1 - colorShift + static_cast<int>(whole);
+
+  const int rangeShift = std::countl_zero(range) - 17;
+  const kernel::TWide product = kernel::MultiplyWide(scaled, std::uint64_t{range} << rangeShift);
+  const int cut = 14 + static_cast<int>(product.High >> 14);  // 14 or 15 bits below the 64
+  std::uint64_t value =
+      RoundByRest((product.High << (64 - cut)) | (product.Low >> cut), product.Low << (64 - cut));
+  const bool carried = value == 0;
+  value = carried ? kTopBit : value;
+  return {value, cut + scaledExponent - rangeShift + static_cast<int>(carried), false};
+}
+
+// The value that the fractional text shows: the integer path for plain colours and ranges of 1
+// and more, the extended steps for everything else.
+inline TExtended NormalizeForText(TColor color, std::int16_t range) noexcept {
+  if (color > 0 && color <= 0xFFFFFF && range > 0) {
+    return NormalizePlain(static_cast<std::uint32_t>(color), static_cast<std::uint32_t>(range));
+  }
+  return Normalize(color, range);
+}
+
+// The fractional text: straight from the exact quotient where that decides it, else from the
+// extended value by the integer steps.
+inline char* WriteFraction(char* out, TColor color, std::int16_t range, char separator) noexcept {
+  if (color > 0 && color <= 0xFFFFFF && range > 0) {
+    const auto c = static_cast<std::uint32_t>(color);
+    const auto n = static_cast<std::uint32_t>(range);
+    if (char* end = WriteNormalizedFraction(RoomAt<kGeneralRoom>(out), c, n, separator)) {
+      return end;
+    }
+    return WriteGeneralDirect(RoomAt<kGeneralRoom>(out), NormalizePlain(c, n), separator);
+  }
+  return WriteGeneral(RoomAt<kGeneralRoom>(out), Normalize(color, range), separator);
 }
 
 // The rounded normalized value of a plain colour C (0 to 16777215 = M) and a range N >= 1 is the
@@ -70,17 +123,47 @@ inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out)
   } else if constexpr (Round) {
     end = WriteDecimal(RoomAt<kDecimalRoom>(end), RoundedNormalize(color, options.Range));
   } else {
-    end = WriteGeneral(RoomAt<kGeneralRoom>(end), Normalize(color, options.Range),
-                       DecimalSeparator());
+    end = WriteFraction(end, color, options.Range, DecimalSeparator());
   }
   return WriteSeparator(end, options.Separator);
+}
+
+// Fractions a piece of a row at a time: first the digits of every value, then the texts. The
+// digits of one value do not wait on those of another, so the processor works on several at
+// once; only the layout follows the row from one text's end to the next.
+char* WriteFractionEntries(std::span<const TColor> pixels, const TConvertOptions& options,
+                           char* out) noexcept {
+  constexpr std::size_t kPiece = 64;
+  const char decimal = DecimalSeparator();
+  const bool ranged = options.Range > 0;
+  const auto range = static_cast<std::uint32_t>(options.Range);
+  std::array<TFractionDigits, kPiece> digits;
+  std::array<bool, kPiece> direct;
+  for (std::size_t at = 0; at < pixels.size(); at += kPiece) {
+    const std::size_t count = std::min(kPiece, pixels.size() - at);
+    for (std::size_t i = 0; i < count; ++i) {
+      const TColor color = pixels[at + i];
+      direct[i] = ranged && color > 0 && color <= 0xFFFFFF &&
+                  NormalizedFractionDigits(static_cast<std::uint32_t>(color), range, digits[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      out = direct[i] ? WriteFractionDigits(RoomAt<kGeneralRoom>(out), digits[i], decimal)
+                      : WriteFraction(out, pixels[at + i], options.Range, decimal);
+      out = WriteSeparator(out, options.Separator);
+    }
+  }
+  return out;
 }
 
 template <TPixelForm Form, bool Round>
 char* WriteEntries(std::span<const TColor> pixels, const TConvertOptions& options,
                    char* out) noexcept {
-  for (const TColor color : pixels) out = WriteEntry<Form, Round>(color, options, out);
-  return out;
+  if constexpr (Form == pfNormalized && !Round) {
+    return WriteFractionEntries(pixels, options, out);
+  } else {
+    for (const TColor color : pixels) out = WriteEntry<Form, Round>(color, options, out);
+    return out;
+  }
 }
 
 }  // namespace
@@ -92,6 +175,10 @@ std::int32_t ColorToHtmlValue(TColor color) noexcept {
 
 TExtended NormalizedValue(TColor color, std::int16_t range) noexcept {
   return Normalize(color, range);
+}
+
+TExtended NormalizedValueDirect(TColor color, std::int16_t range) noexcept {
+  return NormalizeForText(color, range);
 }
 
 std::size_t MaxPixelTextLength(const TConvertOptions& options) noexcept {

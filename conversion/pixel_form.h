@@ -52,6 +52,11 @@ std::int32_t ColorToHtmlValue(TColor color) noexcept;
 // The colour value scaled onto 0 to `range`: (C * NormScale) * range in extended arithmetic.
 TExtended NormalizedValue(TColor color, std::int16_t range) noexcept;
 
+// The value that fractional texts are written from: NormalizedValue's own steps, for a plain
+// colour and a range of 1 and more done on 64/128-bit integers in one go (bench/prove_fraction
+// checks every colour against NormalizedValue), for anything else NormalizedValue itself.
+TExtended NormalizedValueDirect(TColor color, std::int16_t range) noexcept;
+
 // NormalizedValue rounded to the nearest integer (never a tie). For plain colours and ranges of
 // 1 and more this is the integer nearest to range * C / 16777215, got without the extended steps.
 std::int32_t RoundedNormalizedValue(TColor color, std::int16_t range) noexcept;

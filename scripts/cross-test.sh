@@ -52,6 +52,11 @@ for target in "${targets[@]}"; do
   if [ "$target" = mingw ]; then wine wineboot --init >/dev/null 2>&1 || true; fi
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   tested=$SECONDS
+  echo "== $target: the fractional form's integer path against the extended steps (a sample) =="
+  case "$target" in
+    mingw) wine "$dir/bench/karvelin-prove-fraction.exe" --sample 521 ;;
+    aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/bench/karvelin-prove-fraction" --sample 521 ;;
+  esac
   scripts/cross-compare.sh "$native" "$dir" "$target"
   echo "== $target: built in $((built - start)) s, tested in $((tested - built)) s," \
     "compared in $((SECONDS - tested)) s =="

@@ -15,6 +15,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR
   >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# Every colour of every range of the table, the fractional form's integer path against the
+# extended steps: a program rather than a test, so that the test suite stays quick.
+build/bench/karvelin-prove-fraction
 
 echo "== the Debian package =="
 scripts/package-test.sh

@@ -18,3 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(KARVELIN_QEMU NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${KARVELIN_QEMU} -L /usr/aarch64-linux-gnu)
+# Linked statically: Debian 12's qemu-user (7.2) never returns from pthread_create in a program
+# that loads the target's dynamic glibc, and the conversion starts threads.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

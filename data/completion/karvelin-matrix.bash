@@ -32,7 +32,7 @@ _comp_karvelin_matrix()
             _filedir -d
             return
             ;;
-        --range | --separator | --decimal-separator)
+        --range | --separator | --decimal-separator | --jobs | -j)
             return
             ;;
     esac
@@ -41,7 +41,7 @@ _comp_karvelin_matrix()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--form= --range= --fraction --gray --separator=
             --decimal-separator= --no-trailing-separator --line-end= --encoding= --channel=
-            --channels --output= -o --output-dir= --quiet -q --help -h --version' -- "$cur"))
+            --channels --output= -o --output-dir= --jobs= -j --quiet -q --help -h --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -84,6 +84,9 @@ TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
       {{"--range", "3", "--range=100", "--separator", "-"}, "0-0-100-\r\n7-50-100-\r\n"},
       {{"--form", "hex", "--form=winrgb", "-o", "a.txt", "-o-"}, kSixPixelsWinRgb},
       {{"--form", "winrgb", "--"}, kSixPixelsWinRgb, "-"},  // "-" after "--": standard input
+      // Rows in bands on several workers: the same bytes.
+      {{"--form", "winrgb", "-j", "3"}, kSixPixelsWinRgb},
+      {{"--form=winrgb", "--jobs=1"}, kSixPixelsWinRgb},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -330,6 +333,9 @@ TEST_F(MatrixToolTest, UsageErrorsExitTwoAndWriteNothing) {
        "Ungültiger Bereich „32768“ für --range (erlaubt: 1 bis 32767)"},
       {{"--range", "12x", "pic.bmp"},
        "Ungültiger Bereich „12x“ für --range (erlaubt: 1 bis 32767)"},
+      {{"--jobs", "0", "pic.bmp"}, "Ungültige Anzahl „0“ für --jobs (erlaubt: 1 bis 1024)"},
+      {{"-j", "1025", "pic.bmp"}, "Ungültige Anzahl „1025“ für --jobs (erlaubt: 1 bis 1024)"},
+      {{"--jobs=-2", "pic.bmp"}, "Ungültige Anzahl „-2“ für --jobs (erlaubt: 1 bis 1024)"},
       {{"--separator", "12345678901", "pic.bmp"},
        "Das Trennzeichen „12345678901“ ist länger als 10 Zeichen"},
       {{"--separator", "\xE2\x86\x92", "pic.bmp"},

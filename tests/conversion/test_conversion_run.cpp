@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,98 @@ TEST(TextLines, FitLineNeverOverflows) {
   static_assert(huge.TextLength == kMax - 1 && huge.BreakLength == 1 && !huge.Whole);
   constexpr TLineFit full = FitLine(10, 12, 3);
   static_assert(full.TextLength == 0 && full.BreakLength == 0 && !full.Whole);
+}
+
+// A raster whose reads fail from one row on, as a picture whose pixels go away would.
+class TFailingRows : public TMemoryRaster {
+ public:
+  TFailingRows(int width, int height, std::vector<TColor> pixels, int failingRow)
+      : TMemoryRaster(width, height, std::move(pixels)), failingRow_(failingRow) {}
+  TColor GetPixel(int x, int y) const override {
+    if (y >= failingRow_) throw EInvalidOperation(kMsgNotABitmap);
+    return TMemoryRaster::GetPixel(x, y);
+  }
+
+ private:
+  int failingRow_;
+};
+
+std::vector<TColor> VariedPixels(int count) {
+  std::vector<TColor> pixels(static_cast<std::size_t>(count));
+  std::uint32_t state = 7;
+  for (TColor& pixel : pixels) {
+    state = state * 1664525u + 1013904223u;
+    pixel = static_cast<TColor>(state >> 8);
+  }
+  return pixels;
+}
+
+// The rows go out in bands formatted by several workers: the view sees the calls and lines of
+// one worker, whatever their number, and of rows that fill several bands of kBandBytes.
+TEST(RunConversion, EveryNumberOfWorkersGivesTheSameRun) {
+  // Room for a row: 65 kB, four rows to a band, 2.6 MB in all: enough for bands.
+  constexpr int kWidth = 1000;
+  constexpr int kHeight = 41;
+  const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
+  TConvertOptions options;
+  options.RoundValues = false;
+  TRecordingView one;
+  TMemoryRaster raster(kWidth, kHeight, pixels);
+  RunConversion(raster, options, one, 1);
+  ASSERT_EQ(one.lines.LineCount(), static_cast<std::size_t>(kHeight));
+  for (const unsigned jobs : {2u, 3u, 8u}) {
+    SCOPED_TRACE(jobs);
+    TRecordingView many;
+    RunConversion(raster, options, many, jobs);
+    EXPECT_TRUE(many.lines.View() == one.lines.View());
+    EXPECT_TRUE(many.log == one.log);
+  }
+}
+
+// A read that fails in a later band fails the run at that row: the rows before it are in, none
+// after it, and the progress bar stands at the last row put.
+TEST(RunConversion, AFailingRowEndsTheRunThereWhateverTheWorkers) {
+  constexpr int kWidth = 1000;
+  constexpr int kHeight = 40;
+  const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
+  TConvertOptions options;
+  options.RoundValues = false;
+  for (const int failingRow : {0, 1, 13, 39}) {
+    for (const unsigned jobs : {1u, 2u, 5u}) {
+      SCOPED_TRACE(testing::Message() << "row " << failingRow << ", " << jobs << " workers");
+      TFailingRows raster(kWidth, kHeight, pixels, failingRow);
+      TRecordingView view;
+      EXPECT_THROW(RunConversion(raster, options, view, jobs), EInvalidOperation);
+      EXPECT_EQ(view.lines.LineCount(), static_cast<std::size_t>(failingRow));
+      EXPECT_EQ(view.status, "Status: Umwandlung in Matrix");
+      EXPECT_FALSE(view.busy);
+      const auto lastPosition = std::find_if(view.log.rbegin(), view.log.rend(),
+                                             [](auto& e) { return e.rfind("pos ", 0) == 0; });
+      ASSERT_NE(lastPosition, view.log.rend());
+      EXPECT_EQ(*lastPosition, "pos " + std::to_string(std::max(failingRow - 1, 0)));
+    }
+  }
+}
+
+// An output area that fills up ends the run at the row that did not fit, with bands as without.
+TEST(RunConversion, AFullOutputAreaEndsTheRunAtTheSameRowWhateverTheWorkers) {
+  constexpr int kWidth = 1000;
+  constexpr int kHeight = 40;
+  const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
+  TMemoryRaster raster(kWidth, kHeight, pixels);
+  TConvertOptions options = WinRgb();
+  TRecordingView whole;
+  RunConversion(raster, options, whole, 1);
+  const std::size_t capacity = whole.lines.View().size() / 2;
+  std::string kept;
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    TRecordingView view(capacity);
+    EXPECT_THROW(RunConversion(raster, options, view, jobs), EOutOfResources);
+    EXPECT_EQ(view.lines.View().size(), capacity);
+    if (jobs == 1) kept = view.lines.View();
+    EXPECT_TRUE(view.lines.View() == kept);
+  }
 }
 
 }  // namespace
