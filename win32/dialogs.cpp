@@ -1,0 +1,172 @@
+#include "dialogs.h"
+
+#include <commdlg.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "errors.h"
+#include "event_log.h"
+#include "fd_writer.h"
+#include "output.h"
+
+namespace karvelin::win32 {
+namespace {
+
+// Places the next dialog that becomes active: horizontally centred on the screen, its top edge at
+// a third of the height the screen leaves free.
+HHOOK placementHook = nullptr;
+
+LRESULT CALLBACK PlaceDialog(int code, WPARAM wParam, LPARAM lParam) {
+  const HHOOK hook = placementHook;
+  if (code == HCBT_ACTIVATE) {
+    HWND dialog = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = {};
+    GetClassNameW(dialog, className, 16);
+    if (lstrcmpW(className, L"#32770") == 0) {
+      RECT box{};
+      GetWindowRect(dialog, &box);
+      const int width = box.right - box.left;
+      const int height = box.bottom - box.top;
+      const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+      const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
+      SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      LogEvent("dialog-shown");
+      // Only the dialog itself: its own message boxes are placed by the system.
+      UnhookWindowsHookEx(placementHook);
+      placementHook = nullptr;
+    }
+  }
+  return CallNextHookEx(hook, code, wParam, lParam);
+}
+
+// The hook for the length of one dialog.
+class TPlacement {
+ public:
+  TPlacement() {
+    placementHook = SetWindowsHookExW(WH_CBT, PlaceDialog, nullptr, GetCurrentThreadId());
+  }
+  TPlacement(const TPlacement&) = delete;
+  TPlacement& operator=(const TPlacement&) = delete;
+  ~TPlacement() {
+    if (placementHook) UnhookWindowsHookEx(placementHook);
+    placementHook = nullptr;
+  }
+};
+
+constexpr DWORD kPathBuffer = 32768;
+
+std::optional<std::wstring> RunFileDialog(HWND owner, const std::wstring& initial, bool save) {
+  std::vector<wchar_t> name(kPathBuffer, L'\0');
+  initial.copy(name.data(), std::min<std::size_t>(initial.size(), kPathBuffer - 1));
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = kPathBuffer;
+  if (save) {
+    ofn.lpstrFilter = L"Text\0*.txt\0";
+    ofn.lpstrDefExt = L"txt";
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+  } else {
+    ofn.lpstrFilter = L"Bitmaps\0*.bmp\0";
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  }
+  ofn.nFilterIndex = 1;
+  LogEvent(save ? "save-dialog-open" : "open-dialog-open");
+  BOOL chosen = FALSE;
+  {
+    TPlacement placement;
+    chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  }
+  LogEvent(save ? "save-dialog-end" : "open-dialog-end", chosen ? "chosen" : "cancelled");
+  if (!chosen) return std::nullopt;
+  return std::wstring(name.data());
+}
+
+}  // namespace
+
+std::optional<std::wstring> OpenBitmapFileName(HWND owner, const std::wstring& initial) {
+  return RunFileDialog(owner, initial, false);
+}
+
+std::optional<std::wstring> SaveTextFileName(HWND owner, const std::wstring& initial) {
+  return RunFileDialog(owner, initial, true);
+}
+
+std::optional<TFontChoice> ChooseAreaFont(HWND owner, const TFontChoice& initial) {
+  LOGFONTW font = initial.Font;
+  CHOOSEFONTW cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = owner;
+  cf.lpLogFont = &font;
+  cf.rgbColors = initial.Color;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+  LogEvent("font-dialog-open");
+  BOOL chosen = FALSE;
+  {
+    TPlacement placement;
+    chosen = ChooseFontW(&cf);
+  }
+  LogEvent("font-dialog-end", chosen ? "chosen" : "cancelled");
+  if (!chosen) {
+    if (CommDlgExtendedError() != 0) throw std::runtime_error("font dialog");
+    return std::nullopt;
+  }
+  return TFontChoice{font, cf.rgbColors};
+}
+
+void Beep() {
+  MessageBeep(MB_OK);
+  LogEvent("beep");
+}
+
+void ShowErrorBox(HWND owner, const std::wstring& title, const std::wstring& text) {
+  LogEvent("error-box", WideToUtf8(text));
+  MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+  LogEvent("error-box-end");
+}
+
+std::wstring ErrorBoxText(std::wstring message) {
+  if (!message.empty() && message.back() > L'.') message += L'.';
+  return message;
+}
+
+std::wstring ApplicationTitle(std::wstring_view executablePath) {
+  const std::size_t slash = executablePath.find_last_of(L"\\/:");
+  std::wstring name(slash == std::wstring_view::npos ? executablePath
+                                                     : executablePath.substr(slash + 1));
+  if (const std::size_t dot = name.find(L'.'); dot != std::wstring::npos) name.erase(dot);
+  if (name.size() > 1) CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+  return name;
+}
+
+void SaveTextFile(const std::wstring& path, std::string_view bytes) {
+  // The command-line tool's output: a temporary file beside the target, moved over it at the end.
+  TOutputTarget target(WideToUtf8(path), -1);
+  TFdWriter writer(target.Fd(), target.DisplayName());
+  writer.Write(bytes);
+  writer.Flush();
+  target.Commit();
+}
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(0, length)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string WideToUtf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(0, length)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace karvelin::win32
