@@ -2,7 +2,8 @@
 
 // The output area for screen readers: an MSAA IAccessible whose value is the area's text, its
 // role that of an editable text. Everything else (location, focus, navigation, states) comes
-// from the system's standard object of the window.
+// from the system's standard object of the window where it has one, from the object itself
+// otherwise.
 
 #include <windows.h>
 
@@ -10,7 +11,7 @@ namespace karvelin::win32 {
 
 class TAreaAccessible {
  public:
-  // The object for the area's window, or nullptr when the system has no standard object.
+  // The object for the area's window.
   static TAreaAccessible* Create(HWND area);
   // The answer to WM_GETOBJECT for the client object.
   virtual LRESULT Result(WPARAM wParam) = 0;

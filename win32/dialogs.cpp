@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -13,46 +14,45 @@
 namespace karvelin::win32 {
 namespace {
 
-// Places the next dialog that becomes active: horizontally centred on the screen, its top edge at
-// a third of the height the screen leaves free.
-HHOOK placementHook = nullptr;
-
-LRESULT CALLBACK PlaceDialog(int code, WPARAM wParam, LPARAM lParam) {
-  const HHOOK hook = placementHook;
-  if (code == HCBT_ACTIVATE) {
-    HWND dialog = reinterpret_cast<HWND>(wParam);
-    wchar_t className[16] = {};
-    GetClassNameW(dialog, className, 16);
-    if (lstrcmpW(className, L"#32770") == 0) {
-      RECT box{};
-      GetWindowRect(dialog, &box);
-      const int width = box.right - box.left;
-      const int height = box.bottom - box.top;
-      const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-      const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
-      SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      LogEvent("dialog-shown");
-      // Only the dialog itself: its own message boxes are placed by the system.
-      UnhookWindowsHookEx(placementHook);
-      placementHook = nullptr;
-    }
-  }
-  return CallNextHookEx(hook, code, wParam, lParam);
+// Dialogs stand horizontally centred on the screen, their top edge at a third of the height the
+// screen leaves free.
+void Place(HWND dialog) {
+  RECT box{};
+  GetWindowRect(dialog, &box);
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  char details[64];
+  std::snprintf(details, sizeof details, "%d,%d %dx%d", x, y, width, height);
+  LogEvent("dialog-shown", details);
 }
 
-// The hook for the length of one dialog.
-class TPlacement {
- public:
-  TPlacement() {
-    placementHook = SetWindowsHookExW(WH_CBT, PlaceDialog, nullptr, GetCurrentThreadId());
+// The dialogs size themselves once more after their initialisation (Wine's do): each is placed
+// when a message posted at the end of its initialisation comes through, at its final size.
+constexpr UINT kPlaceDialog = WM_APP + 7;
+
+UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+  // The hook's window is a child of the Explorer-style dialog.
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+    PostMessageW(child, kPlaceDialog, 0, 0);
+  } else if (message == kPlaceDialog) {
+    Place(GetParent(child));
+    return TRUE;
   }
-  TPlacement(const TPlacement&) = delete;
-  TPlacement& operator=(const TPlacement&) = delete;
-  ~TPlacement() {
-    if (placementHook) UnhookWindowsHookEx(placementHook);
-    placementHook = nullptr;
+  return 0;
+}
+
+UINT_PTR CALLBACK FontDialogHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    PostMessageW(dialog, kPlaceDialog, 0, 0);
+  } else if (message == kPlaceDialog) {
+    Place(dialog);
+    return TRUE;
   }
-};
+  return 0;
+}
 
 constexpr DWORD kPathBuffer = 32768;
 
@@ -73,12 +73,10 @@ std::optional<std::wstring> RunFileDialog(HWND owner, const std::wstring& initia
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   }
   ofn.nFilterIndex = 1;
+  ofn.Flags |= OFN_ENABLEHOOK;
+  ofn.lpfnHook = FileDialogHook;
   LogEvent(save ? "save-dialog-open" : "open-dialog-open");
-  BOOL chosen = FALSE;
-  {
-    TPlacement placement;
-    chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-  }
+  const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   LogEvent(save ? "save-dialog-end" : "open-dialog-end", chosen ? "chosen" : "cancelled");
   if (!chosen) return std::nullopt;
   return std::wstring(name.data());
@@ -101,13 +99,10 @@ std::optional<TFontChoice> ChooseAreaFont(HWND owner, const TFontChoice& initial
   cf.hwndOwner = owner;
   cf.lpLogFont = &font;
   cf.rgbColors = initial.Color;
-  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_ENABLEHOOK;
+  cf.lpfnHook = FontDialogHook;
   LogEvent("font-dialog-open");
-  BOOL chosen = FALSE;
-  {
-    TPlacement placement;
-    chosen = ChooseFontW(&cf);
-  }
+  const BOOL chosen = ChooseFontW(&cf);
   LogEvent("font-dialog-end", chosen ? "chosen" : "cancelled");
   if (!chosen) {
     if (CommDlgExtendedError() != 0) throw std::runtime_error("font dialog");

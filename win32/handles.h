@@ -96,24 +96,6 @@ class TPaint {
   PAINTSTRUCT paint_{};
 };
 
-// A thread-local hook, unhooked with UnhookWindowsHookEx.
-class THook {
- public:
-  THook(int type, HOOKPROC proc) noexcept
-      : hook_(SetWindowsHookExW(type, proc, nullptr, GetCurrentThreadId())) {}
-  THook(const THook&) = delete;
-  THook& operator=(const THook&) = delete;
-  ~THook() { Reset(); }
-  void Reset() noexcept {
-    if (hook_) UnhookWindowsHookEx(hook_);
-    hook_ = nullptr;
-  }
-  HHOOK Get() const noexcept { return hook_; }
-
- private:
-  HHOOK hook_;
-};
-
 // The clipboard, open for one scope.
 class TClipboard {
  public:

@@ -173,6 +173,8 @@ void TfrmMain::CreateControls() {
                         21, WS_EX_CLIENTEDGE);
   // Not linked to txtNorm: the arrows change only their own position (UpDown1Click shows it).
   UpDown1 = MakeControl(box, idUpDown1, UPDOWN_CLASSW, L"", UDS_HOTTRACK, 464, 72, 13, 21);
+  // The control takes a width of its own when it is made; the form's is 13.
+  SetWindowPos(UpDown1, nullptr, 464, 72, 13, 21, SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(UpDown1, UDM_SETRANGE32, 1, 32767);
   SendMessageW(UpDown1, UDM_SETPOS32, 0, upDownPosition_);
   pbState = MakeControl(box, idPbState, PROGRESS_CLASSW, L"", 0, 16, 160, 473, 17);

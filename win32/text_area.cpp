@@ -4,10 +4,12 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 
 #include "accessible.h"
 #include "control_ids.h"
+#include "event_log.h"
 
 namespace karvelin::win32 {
 namespace {
@@ -981,8 +983,16 @@ LRESULT TTextArea::OnGetObject(WPARAM wParam, LPARAM lParam) {
   if (static_cast<LONG>(lParam) != OBJID_CLIENT)
     return DefWindowProcW(window_, WM_GETOBJECT, wParam, lParam);
   if (!accessible_) accessible_ = TAreaAccessible::Create(window_);
-  if (!accessible_) return 0;
-  return accessible_->Result(wParam);
+  if (!accessible_) {
+    LogEvent("accessible", "no standard object");
+    return 0;
+  }
+  const LRESULT result = accessible_->Result(wParam);
+  char details[48];
+  std::snprintf(details, sizeof details, "%s 0x%08llx", result > 0 ? "given" : "failed",
+                static_cast<unsigned long long>(result));
+  LogEvent("accessible", details);
+  return result;
 }
 
 }  // namespace karvelin::win32
