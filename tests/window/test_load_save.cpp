@@ -24,9 +24,9 @@
 #include "support/bmp_builder.h"
 
 using karvelin::TDialogs;
-using karvelin::TFontChoice;
 using karvelin::TFontDialog;
 using karvelin::TfrmMain;
+using karvelin::TQtFontChoice;
 
 namespace {
 
@@ -35,7 +35,7 @@ class TFakeDialogs : public TDialogs {
  public:
   std::deque<std::optional<QString>> OpenAnswers;
   std::deque<std::optional<QString>> SaveAnswers;
-  std::function<std::optional<TFontChoice>(QWidget*, const TFontChoice&)> FontAnswer;
+  std::function<std::optional<TQtFontChoice>(QWidget*, const TQtFontChoice&)> FontAnswer;
   QStringList OpenOffered;
   QStringList SaveOffered;
   int Beeps = 0;
@@ -49,7 +49,7 @@ class TFakeDialogs : public TDialogs {
     SaveOffered << initialName;
     return Next(SaveAnswers);
   }
-  std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) override {
+  std::optional<TQtFontChoice> ChooseFont(QWidget* parent, const TQtFontChoice& initial) override {
     return FontAnswer ? FontAnswer(parent, initial) : std::nullopt;
   }
   void ShowError(QWidget*, const QString&, const QString& message) override { Errors << message; }
@@ -136,7 +136,7 @@ class TestLoadSave : public QObject {
     QVERIFY(!form.imgIn->Picture().Empty());
     QCOMPARE(form.imgIn->size(), QSize(3, 2));
     QVERIFY(form.btnConvert->isEnabled());
-    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), path);
     QCOMPARE(form.OutputText(), before.Text);
     QCOMPARE(form.btnSave->isEnabled(), before.SaveEnabled);
     QCOMPARE(dialogs.Errors, QStringList());
@@ -177,14 +177,14 @@ class TestLoadSave : public QObject {
     QCOMPARE(dialogs.Errors, QStringList());
     QCOMPARE(form.OutputText(), before.Text);
     QCOMPARE(form.btnSave->isEnabled(), before.SaveEnabled);
-    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), path);
 
     form.btnLoadClick();
     QCOMPARE(dialogs.OpenOffered, (QStringList{QString(), path}));
     QCOMPARE(dialogs.Beeps, 1);
     QVERIFY(form.imgIn->Picture().Empty());
     QVERIFY(!form.btnConvert->isEnabled());
-    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), path);
   }
 
   void CancelledLoadChangesNothing() {
@@ -197,7 +197,7 @@ class TestLoadSave : public QObject {
     QVERIFY(!form.imgIn->Picture().Empty());
     QCOMPARE(form.imgIn->size(), QSize(140, 145));
     QVERIFY(form.btnConvert->isEnabled());
-    QCOMPARE(form.OpenDialog1.FileName, QString());
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), QString());
     QCOMPARE(form.OutputText(), before.Text);
   }
 
@@ -377,7 +377,7 @@ class TestLoadSave : public QObject {
     form.txtOut->setPalette(palette);
     const QFont fontBefore = form.txtOut->font();
     dialogs.FontAnswer = [pick](QWidget* parent,
-                                const TFontChoice& initial) -> std::optional<TFontChoice> {
+                                const TQtFontChoice& initial) -> std::optional<TQtFontChoice> {
       if (pick == -2) return std::nullopt;
       TFontDialog dialog(parent, initial);
       if (pick >= 0)

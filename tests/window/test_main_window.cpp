@@ -59,7 +59,7 @@ class TFakeDialogs : public TDialogs {
     ++SaveCalls;
     return std::nullopt;
   }
-  std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&) override {
+  std::optional<TQtFontChoice> ChooseFont(QWidget*, const TQtFontChoice&) override {
     return std::nullopt;
   }
   void ShowError(QWidget*, const QString& title, const QString& message) override {
