@@ -81,8 +81,7 @@ class TAccessible final : public IAccessible, public TAreaAccessible {
     if (!Self(child)) return E_INVALIDARG;
     const TTextArea* area = TTextArea::From(area_);
     if (!area_ || !area) return RPC_E_DISCONNECTED;
-    const TAreaText& text = area->Text();
-    const std::wstring whole = text.ToCrLfText({}, text.End());
+    const std::wstring whole = area->WholeText();
     *value = SysAllocStringLen(whole.data(), static_cast<UINT>(whole.size()));
     return *value ? S_OK : E_OUTOFMEMORY;
   }

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "event_log.h"
 #include "fd_writer.h"
+#include "geometry.h"
 #include "output.h"
 
 namespace karvelin::win32 {
@@ -21,8 +22,13 @@ void Place(HWND dialog) {
   GetWindowRect(dialog, &box);
   const int width = box.right - box.left;
   const int height = box.bottom - box.top;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const TPoint at = DialogPosition(
+      {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+      {work.left, work.top, work.right - work.left, work.bottom - work.top}, {width, height});
+  const int x = at.X;
+  const int y = at.Y;
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   char details[64];
   std::snprintf(details, sizeof details, "%d,%d %dx%d", x, y, width, height);
@@ -92,13 +98,12 @@ std::optional<std::wstring> SaveTextFileName(HWND owner, const std::wstring& ini
   return RunFileDialog(owner, initial, true);
 }
 
-std::optional<TFontChoice> ChooseAreaFont(HWND owner, const TFontChoice& initial) {
-  LOGFONTW font = initial.Font;
+bool ChooseLogFont(HWND owner, LOGFONTW& font, COLORREF& color) {
   CHOOSEFONTW cf{};
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = owner;
   cf.lpLogFont = &font;
-  cf.rgbColors = initial.Color;
+  cf.rgbColors = color;
   cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_ENABLEHOOK;
   cf.lpfnHook = FontDialogHook;
   LogEvent("font-dialog-open");
@@ -106,9 +111,10 @@ std::optional<TFontChoice> ChooseAreaFont(HWND owner, const TFontChoice& initial
   LogEvent("font-dialog-end", chosen ? "chosen" : "cancelled");
   if (!chosen) {
     if (CommDlgExtendedError() != 0) throw std::runtime_error("font dialog");
-    return std::nullopt;
+    return false;
   }
-  return TFontChoice{font, cf.rgbColors};
+  color = cf.rgbColors;
+  return true;
 }
 
 void Beep() {
@@ -120,11 +126,6 @@ void ShowErrorBox(HWND owner, const std::wstring& title, const std::wstring& tex
   LogEvent("error-box", WideToUtf8(text));
   MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
   LogEvent("error-box-end");
-}
-
-std::wstring ErrorBoxText(std::wstring message) {
-  if (!message.empty() && message.back() > L'.') message += L'.';
-  return message;
 }
 
 std::wstring ApplicationTitle(std::wstring_view executablePath) {

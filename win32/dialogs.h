@@ -17,23 +17,15 @@ std::optional<std::wstring> OpenBitmapFileName(HWND owner, const std::wstring& i
 // The save dialog for the matrix: "Text" (*.txt), default extension txt, asks before replacing.
 std::optional<std::wstring> SaveTextFileName(HWND owner, const std::wstring& initial);
 
-struct TFontChoice {
-  LOGFONTW Font;
-  COLORREF Color;
-};
-// The font dialog over the screen fonts with effects, starting from `initial`. Throws when the
-// dialog fails (not when the user cancels).
-std::optional<TFontChoice> ChooseAreaFont(HWND owner, const TFontChoice& initial);
+// The font dialog over the screen fonts with effects, starting from `font` and `color`, which
+// take the choice on OK (true). Throws when the dialog fails (not when the user cancels).
+bool ChooseLogFont(HWND owner, LOGFONTW& font, COLORREF& color);
 
 // The system's default beep.
 void Beep();
 
 // The general error box: `text` under `title` with an OK button and a stop icon, modal.
 void ShowErrorBox(HWND owner, const std::wstring& title, const std::wstring& text);
-
-// The error box's text: the message, with a full stop added when it is not empty and its last
-// character comes after "." in character-code order.
-std::wstring ErrorBoxText(std::wstring message);
 
 // The application title: the executable's name after the last path separator, cut before its
 // first dot, every character after the first in lower case.

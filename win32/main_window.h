@@ -1,35 +1,31 @@
 #pragma once
 
 // The main window on Win32: the picture area on the left, the output area on the right, the
-// option box along the bottom, and the handlers of every user action. One window procedure that
-// dispatches each message to a small On… handler; the state lives here, reached through
-// GWLP_USERDATA.
+// option box along the bottom. The rules and every handler are the toolkit-free form's
+// (main_form.h); this class builds the controls at their places, hands them to the form through
+// the control interfaces and forwards each event. One window procedure that dispatches each
+// message to a small On… handler; the state lives here, reached through GWLP_USERDATA.
 
 #include <windows.h>
 
-#include <exception>
 #include <memory>
-#include <string>
-#include <string_view>
 
-#include "area_text.h"
-#include "conversion_run.h"
+#include "controls.h"
 #include "handles.h"
-#include "picture.h"
-#include "pixel_form.h"
+#include "main_form.h"
 
 namespace karvelin::win32 {
 
 class TTextArea;
 
-class TfrmMain : public TConversionView {
+class TfrmMain {
  public:
   static constexpr int kClientWidth = 501;
   static constexpr int kClientHeight = 496;
   static constexpr int kOptionHeight = 183;
   static constexpr int kSplitterWidth = 18;
 
-  // Registers the window classes; creates the window hidden, runs FormCreate.
+  // Registers the window classes; creates the window hidden and runs FormCreate.
   static TfrmMain* Create(HINSTANCE instance);
   HWND Handle() const noexcept { return window_; }
   // Shows the window centred on the screen, the focus on the first tab stop.
@@ -38,27 +34,8 @@ class TfrmMain : public TConversionView {
   // Enter on a push button. True when the message was taken.
   bool PreTranslate(const MSG& msg);
 
-  // --- Handlers, one per user action ---
-  void FormCreate();
-  void CheckBox1Click();
-  void UpDown1Click();
-  void btnConvertClick();
-  void btnLoadClick();
-  void btnSaveClick();
-  void Button1Click();
-  void txtOutExit();
-
-  // --- TConversionView ---
-  void SetStatus(std::string_view text) override;
-  void SetProgressMax(int maximum) override;
-  void SetProgressPosition(int position) override;
-  void RepaintProgress() override;
-  void SetBusyCursor(bool on) override;
-  void SetSaveEnabled(bool on) override;
-  TOutputLines& Lines() override { return *lines_; }
-
  private:
-  explicit TfrmMain(HWND window, HINSTANCE instance);
+  TfrmMain(HWND window, HINSTANCE instance);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -67,72 +44,53 @@ class TfrmMain : public TConversionView {
                    int x, int y, int width, int height, DWORD exStyle = 0);
   void ArrangeControls();
   void LogLayout();
-  void PictureChanged();
-  void UpdateRadioTabStops();
-  TConvertOptions ConvertOptions() const;
-  bool Checked(HWND button) const;
 
   // --- Message handlers ---
-  void OnCommand(int id, int code, HWND control);
+  void OnCommand(int id, int code);
   void OnSize();
   void OnVScroll(HWND control);
   void OnSplitterMoved(int width);
   void OnSettingChange();
   LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
-
-  // Runs a handler as the message loop calls it: no exception gets through; each one reaches the
-  // general error box instead.
-  template <typename F>
-  void Guarded(F handler) {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      ShowError(&error);
-    } catch (...) {
-      ShowError(nullptr);
-    }
-  }
-  void ShowError(const std::exception* error);
+  // A click of a button, as the mouse, Space, Enter or the accelerator gives it.
+  void OnButtonClick(int id);
 
   HWND window_;
   HINSTANCE instance_;
   TFont windowFont_;
   TFont boldFont_;
-  TPicture picture_;
-  std::unique_ptr<TAreaLines> lines_;
-  std::wstring openFileName_;
-  std::wstring saveFileName_;
   int upDownPosition_ = 255;
   int leftWidth_ = 249;
-  bool busy_ = false;
 
- public:
   // --- Controls, named as the form names them ---
   HWND pnlOption = nullptr;
   HWND pnlLeft = nullptr;
   HWND ScrollBox1 = nullptr;
-  HWND imgIn = nullptr;
   HWND Splitter1 = nullptr;
   HWND pnlRight = nullptr;
-  TTextArea* txtOut = nullptr;
-  HWND btnLoad = nullptr;
-  HWND btnSave = nullptr;
-  HWND btnConvert = nullptr;
-  HWND pbState = nullptr;
-  HWND lblState = nullptr;
   HWND Bevel1 = nullptr;
   HWND Label1 = nullptr;
-  HWND txtSep = nullptr;
-  HWND CheckBox1 = nullptr;
-  HWND Button1 = nullptr;
   HWND Bevel2 = nullptr;
-  HWND RadioButton1 = nullptr;
-  HWND RadioButton2 = nullptr;
-  HWND RadioButton3 = nullptr;
-  HWND txtNorm = nullptr;
-  HWND UpDown1 = nullptr;
-  HWND chkRound = nullptr;
-  HWND chkGray = nullptr;
+  HWND Button1 = nullptr;
+  TWin32Button btnLoad;
+  TWin32Button btnSave;
+  TWin32Button btnConvert;
+  TWin32Edit txtSep;
+  TWin32Check CheckBox1;
+  TWin32Check RadioButton1;
+  TWin32Check RadioButton2;
+  TWin32Check RadioButton3;
+  TWin32Edit txtNorm;
+  TWin32UpDown UpDown1;
+  TWin32Check chkRound;
+  TWin32Check chkGray;
+  TWin32Label lblState;
+  TWin32Progress pbState;
+  TWin32Picture imgIn;
+  TTextArea* txtOut = nullptr;
+
+  TWin32Platform platform_;
+  std::unique_ptr<TMainForm> form_;
 };
 
 }  // namespace karvelin::win32

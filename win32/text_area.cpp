@@ -4,17 +4,17 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cwctype>
 
 #include "accessible.h"
 #include "control_ids.h"
+#include "dialogs.h"
 #include "event_log.h"
 
 namespace karvelin::win32 {
 namespace {
 
-constexpr COLORREF kBackground = RGB(192, 192, 192);
 constexpr int kCaretWidth = 1;
 
 SCROLLINFO ScrollInfo(UINT mask) noexcept {
@@ -26,6 +26,14 @@ SCROLLINFO ScrollInfo(UINT mask) noexcept {
 
 bool KeyDown(int key) noexcept {
   return GetKeyState(key) < 0;
+}
+
+COLORREF ColorRef(TColor color) noexcept {
+  return static_cast<COLORREF>(color) & 0x00FFFFFF;
+}
+
+const wchar_t* Wide(const char16_t* text) noexcept {
+  return reinterpret_cast<const wchar_t*>(text);
 }
 
 // The commands of the context menu: the identifiers the system's own edit menu uses.
@@ -59,13 +67,38 @@ HMENU LoadEditMenu() {
   return bar;
 }
 
-int CharClass(wchar_t c) noexcept {
-  if (c == L' ' || c == L'\t') return 0;
-  if (std::iswalnum(c) || c == L'_') return 1;
-  return 2;
+}  // namespace
+
+LOGFONTW LogFontOf(const TFontSpec& font) {
+  LOGFONTW log{};
+  log.lfHeight = -std::max(1, font.PixelHeight);
+  log.lfWeight = font.Weight;
+  log.lfItalic = font.Italic;
+  log.lfUnderline = font.Underline;
+  log.lfStrikeOut = font.StrikeOut;
+  log.lfCharSet = static_cast<BYTE>(font.CharSet);
+  log.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  log.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  log.lfQuality = DEFAULT_QUALITY;
+  log.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+  const std::wstring face = Utf8ToWide(font.Face);
+  lstrcpynW(log.lfFaceName, face.c_str(), LF_FACESIZE);
+  return log;
 }
 
-}  // namespace
+TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color) {
+  TFontSpec font;
+  font.Face = WideToUtf8(log.lfFaceName);
+  font.PixelHeight =
+      static_cast<int>(std::max<LONG>(1, log.lfHeight < 0 ? -log.lfHeight : log.lfHeight));
+  font.Weight = static_cast<int>(log.lfWeight);
+  font.Italic = log.lfItalic != 0;
+  font.Underline = log.lfUnderline != 0;
+  font.StrikeOut = log.lfStrikeOut != 0;
+  font.Color = static_cast<TColor>(color & 0x00FFFFFF);
+  font.CharSet = log.lfCharSet;
+  return font;
+}
 
 void TTextArea::Register(HINSTANCE instance) {
   WNDCLASSEXW wc{};
@@ -92,20 +125,20 @@ TTextArea* TTextArea::From(HWND window) noexcept {
 
 TTextArea::TTextArea(HWND window)
     : window_(window),
-      textColor_(GetSysColor(COLOR_WINDOWTEXT)),
-      background_(CreateSolidBrush(kBackground)) {
-  logFont_.lfHeight = -9;
-  logFont_.lfWeight = FW_NORMAL;
-  logFont_.lfCharSet = ANSI_CHARSET;
-  logFont_.lfOutPrecision = OUT_DEFAULT_PRECIS;
-  logFont_.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-  logFont_.lfQuality = DEFAULT_QUALITY;
-  logFont_.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
-  lstrcpynW(logFont_.lfFaceName, L"Small Fonts", LF_FACESIZE);
-  ResetMetrics();
+      lines_(model_),
+      background_(CreateSolidBrush(ColorRef(kOutputBackground))),
+      measureDc_(nullptr) {
+  font_.Face = "Small Fonts";
+  font_.PixelHeight = 9;
+  font_.Weight = FW_NORMAL;
+  font_.CharSet = ANSI_CHARSET;
+  font_.Color = OutputTextColor(static_cast<TColor>(GetSysColor(COLOR_WINDOWTEXT)));
+  model_.SetObserver(this);
+  ApplyFont();
 }
 
 TTextArea::~TTextArea() {
+  model_.SetObserver(nullptr);
   if (accessible_) accessible_->Detach();
 }
 
@@ -141,7 +174,7 @@ LRESULT TTextArea::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       OnKillFocus(reinterpret_cast<HWND>(wParam));
       return 0;
     case WM_GETDLGCODE:
-      // Every key but Tab (and the dialog manager's Escape) is the area's.
+      // Every key but Tab is the area's.
       if (lParam) {
         const MSG* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) return DLGC_WANTCHARS;
@@ -167,7 +200,7 @@ LRESULT TTextArea::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       OnLButtonUp();
       return 0;
     case WM_MOUSEWHEEL:
-      OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), (wParam & MK_SHIFT) != 0);
+      OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0);
       return 0;
     case WM_MOUSEHWHEEL:
       OnMouseWheel(-GET_WHEEL_DELTA_WPARAM(wParam), true);
@@ -181,28 +214,19 @@ LRESULT TTextArea::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       OnContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
-    case WM_IME_STARTCOMPOSITION: {
-      if (HIMC imc = ImmGetContext(window_)) {
-        COMPOSITIONFORM form{};
-        form.dwStyle = CFS_POINT;
-        POINT caret{};
-        GetCaretPos(&caret);
-        form.ptCurrentPos = caret;
-        ImmSetCompositionWindow(imc, &form);
-        ImmReleaseContext(window_, imc);
-      }
+    case WM_IME_STARTCOMPOSITION:
+      OnImeStartComposition();
       break;
-    }
     case WM_IME_COMPOSITION:
       if (lParam & GCS_RESULTSTR) {
-        OnImeComposition(lParam);
+        OnImeComposition();
         return 0;
       }
       break;
     case WM_GETOBJECT:
       return OnGetObject(wParam, lParam);
     case WM_UNDO:
-      Undo();
+      model_.Undo();
       return TRUE;
     case WM_CUT:
       Cut();
@@ -214,7 +238,7 @@ LRESULT TTextArea::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Paste();
       return 0;
     case WM_CLEAR:
-      DeleteSelection();
+      model_.DeleteSelection();
       return 0;
     default:
       break;
@@ -222,71 +246,46 @@ LRESULT TTextArea::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-// --- Measuring --------------------------------------------------------------------------------
+// --- Font and measuring -----------------------------------------------------------------------
 
-void TTextArea::ResetMetrics() {
-  font_.Reset(CreateFontIndirectW(&logFont_));
-  TWindowDC dc(window_);
-  TSelectObject select(dc.Get(), font_.Get());
+void TTextArea::ApplyFont() {
+  const LOGFONTW log = LogFontOf(font_);
+  hfont_.Reset(CreateFontIndirectW(&log));
+  SelectObject(measureDc_.Get(), hfont_.Get());
   TEXTMETRICW metrics{};
-  GetTextMetricsW(dc.Get(), &metrics);
+  GetTextMetricsW(measureDc_.Get(), &metrics);
   lineHeight_ = std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading);
   // Tab stops every half inch of the screen, where the rich edit control has them.
-  tabStop_ = std::max(1, MulDiv(GetDeviceCaps(dc.Get(), LOGPIXELSX), 1, 2));
-  advances_.assign(65536, -1);
-  widths_.assign(text_.LineCount(), -1);
-  contentWidth_ = -1;
+  model_.Layout().SetTabStop(
+      std::max(1, MulDiv(GetDeviceCaps(measureDc_.Get(), LOGPIXELSX), 1, 2)));
+  model_.Layout().SetAdvances(this);
 }
 
-int TTextArea::CharAdvance(wchar_t c) const {
-  short& advance = advances_[static_cast<unsigned short>(c)];
-  if (advance < 0) {
-    TWindowDC dc(window_);
-    TSelectObject select(dc.Get(), font_.Get());
-    SIZE size{};
-    GetTextExtentPoint32W(dc.Get(), &c, 1, &size);
-    advance = static_cast<short>(std::clamp<LONG>(size.cx, 0, 32767));
+double TTextArea::Advance(char16_t c) const {
+  SIZE size{};
+  const wchar_t unit = static_cast<wchar_t>(c);
+  GetTextExtentPoint32W(measureDc_.Get(), &unit, 1, &size);
+  return size.cx;
+}
+
+double TTextArea::PairAdvance(char16_t high, char16_t low) const {
+  SIZE size{};
+  const wchar_t pair[2] = {static_cast<wchar_t>(high), static_cast<wchar_t>(low)};
+  GetTextExtentPoint32W(measureDc_.Get(), pair, 2, &size);
+  return size.cx;
+}
+
+void TTextArea::SetFont(const TFontSpec& font) {
+  font_ = font;
+  ApplyFont();
+  if (focused_) {
+    DestroyCaret();
+    CreateCaret(window_, nullptr, kCaretWidth, lineHeight_);
+    ShowCaret(window_);
   }
-  return advance;
-}
-
-int TTextArea::Advance(wchar_t c, int x) const {
-  if (c == L'\t') return (x / tabStop_ + 1) * tabStop_ - x;
-  return CharAdvance(c);
-}
-
-int TTextArea::ColumnX(std::size_t line, std::size_t column) const {
-  const std::wstring& text = text_.Line(line);
-  column = std::min(column, text.size());
-  int x = 0;
-  for (std::size_t i = 0; i < column; ++i) x += Advance(text[i], x);
-  return x;
-}
-
-std::size_t TTextArea::ColumnAt(std::size_t line, int x) const {
-  const std::wstring& text = text_.Line(line);
-  int at = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int advance = Advance(text[i], at);
-    if (x < at + advance / 2) return i;
-    at += advance;
-  }
-  return text.size();
-}
-
-int TTextArea::LineWidth(std::size_t line) const {
-  if (widths_[line] < 0) widths_[line] = ColumnX(line, text_.Line(line).size());
-  return widths_[line];
-}
-
-int TTextArea::ContentWidth() const {
-  if (contentWidth_ < 0) {
-    int widest = 0;
-    for (std::size_t line = 0; line < text_.LineCount(); ++line)
-      widest = std::max(widest, LineWidth(line));
-    contentWidth_ = widest;
-  }
-  return contentWidth_;
+  UpdateScrollBars();
+  InvalidateRect(window_, nullptr, FALSE);
+  EnsureCaretVisible();
 }
 
 int TTextArea::VisibleLines() const {
@@ -295,13 +294,21 @@ int TTextArea::VisibleLines() const {
   return std::max(1, static_cast<int>(client.bottom / lineHeight_));
 }
 
+int TTextArea::ContentWidth() const {
+  return static_cast<int>(std::ceil(model_.Layout().ContentWidth()));
+}
+
 TTextPos TTextArea::PositionAt(int x, int y) const {
-  const std::ptrdiff_t row = y < 0 ? -1 - (-y - 1) / lineHeight_ : y / lineHeight_;
-  const std::ptrdiff_t line =
-      std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(top_) + row, 0,
-                                 static_cast<std::ptrdiff_t>(text_.LineCount()) - 1);
-  const auto index = static_cast<std::size_t>(line);
-  return {index, ColumnAt(index, x + left_)};
+  const TTextPos row = y < 0 ? -1 - (-y - 1) / lineHeight_ : y / lineHeight_;
+  const TTextPos line = std::clamp<TTextPos>(top_ + row, 0, model_.Text().LineCount() - 1);
+  return model_.PositionAt(line, x + left_);
+}
+
+int TTextArea::CaretX() const {
+  const TTextBuffer& text = model_.Text();
+  const TTextPos line = text.LineOf(model_.Caret());
+  return static_cast<int>(
+      std::lround(model_.Layout().ColumnX(line, model_.Caret() - text.LineStart(line))));
 }
 
 // --- Painting ---------------------------------------------------------------------------------
@@ -315,80 +322,74 @@ void TTextArea::OnPaint() {
   TMemoryDC memory(paint.Dc());
   TBitmapHandle bitmap(CreateCompatibleBitmap(paint.Dc(), client.right, client.bottom));
   TSelectObject selectBitmap(memory.Get(), bitmap.Get());
-  TSelectObject selectFont(memory.Get(), font_.Get());
+  TSelectObject selectFont(memory.Get(), hfont_.Get());
   const HDC dc = memory.Get();
   FillRect(dc, &client, background_.Get());
   SetBkMode(dc, TRANSPARENT);
 
-  const TTextPos selFrom = std::min(caret_, anchor_);
-  const TTextPos selTo = std::max(caret_, anchor_);
-  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const TTextBuffer& text = model_.Text();
+  const TTextLayout& layout = model_.Layout();
+  const TTextRange selection = model_.Selection();
+  const COLORREF textColor = ColorRef(font_.Color);
   const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
-  TBrush highlightBrush(CreateSolidBrush(highlight));
-  const int rows = client.bottom / lineHeight_ + 1;
+  TBrush highlight(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
   const int firstRow = std::max<int>(0, paint.Area().top / lineHeight_);
-  const int lastRow = std::min<int>(rows, paint.Area().bottom / lineHeight_ + 1);
+  const int lastRow = paint.Area().bottom / lineHeight_ + 1;
+  const double right = left_ + client.right;
+  std::u16string run;
 
   for (int row = firstRow; row < lastRow; ++row) {
-    const std::size_t line = top_ + static_cast<std::size_t>(row);
-    if (line >= text_.LineCount()) break;
-    const std::wstring& text = text_.Line(line);
+    const TTextPos line = top_ + row;
+    if (line >= text.LineCount()) break;
+    const TTextPos start = text.LineStart(line);
+    const TTextPos end = start + text.LineLength(line);
     const int y = row * lineHeight_;
-    // The selected columns of this line; a selection that goes on past its end marks a blank.
-    std::size_t selStart = 0;
-    std::size_t selEnd = 0;
-    bool selBreak = false;
-    if (selFrom < selTo && selFrom.Line <= line && line <= selTo.Line) {
-      selStart = line == selFrom.Line ? selFrom.Column : 0;
-      selEnd = line == selTo.Line ? selTo.Column : text.size();
-      selBreak = line < selTo.Line;
-    }
-    int x = 0;  // in content coordinates
-    std::size_t i = 0;
-    // Skip what lies left of the view.
-    while (i < text.size()) {
-      const int advance = Advance(text[i], x);
-      if (x + advance > left_) break;
-      x += advance;
-      ++i;
-    }
-    const int right = left_ + client.right;
-    while (i < text.size() && x < right) {
-      const bool selected = i >= selStart && i < selEnd;
-      if (text[i] == L'\t') {
-        const int advance = Advance(L'\t', x);
+    // From the first column that reaches into the view.
+    TTextPos column = std::max<TTextPos>(0, layout.ColumnAt(line, left_) - 1);
+    double x = layout.ColumnX(line, column);
+    TTextPos pos = start + column;
+    while (pos < end && x < right) {
+      const bool selected = pos >= selection.Start && pos < selection.End;
+      const double advance = layout.AdvanceAt(pos, x);
+      if (text.At(pos) == u'\t') {
         if (selected) {
-          RECT box{x - left_, y, x - left_ + advance, y + lineHeight_};
-          FillRect(dc, &box, highlightBrush.Get());
+          RECT box{static_cast<LONG>(x) - left_, y, static_cast<LONG>(x + advance) - left_,
+                   y + lineHeight_};
+          FillRect(dc, &box, highlight.Get());
         }
         x += advance;
-        ++i;
+        ++pos;
         continue;
       }
       // A run of characters of one selection state and without tabs, drawn at once.
-      const std::size_t start = i;
-      const int startX = x;
-      while (i < text.size() && text[i] != L'\t' && (i >= selStart && i < selEnd) == selected &&
-             x < right) {
-        x += CharAdvance(text[i]);
-        ++i;
+      const double runX = x;
+      run.clear();
+      while (pos < end && x < right && text.At(pos) != u'\t' &&
+             (pos >= selection.Start && pos < selection.End) == selected) {
+        x += layout.AdvanceAt(pos, x);
+        run += text.At(pos);
+        ++pos;
       }
       if (selected) {
-        RECT box{startX - left_, y, x - left_, y + lineHeight_};
-        FillRect(dc, &box, highlightBrush.Get());
+        RECT box{static_cast<LONG>(runX) - left_, y, static_cast<LONG>(x) - left_, y + lineHeight_};
+        FillRect(dc, &box, highlight.Get());
       }
-      SetTextColor(dc, selected ? highlightText : textColor_);
-      ExtTextOutW(dc, startX - left_, y, 0, nullptr, text.data() + start,
-                  static_cast<UINT>(i - start), nullptr);
+      SetTextColor(dc, selected ? highlightText : textColor);
+      ExtTextOutW(dc, static_cast<int>(runX) - left_, y, 0, nullptr, Wide(run.data()),
+                  static_cast<UINT>(run.size()), nullptr);
     }
-    if (selBreak && i >= text.size()) {
-      const int blank = CharAdvance(L' ');
-      RECT box{x - left_, y, x - left_ + std::max(blank, 3), y + lineHeight_};
-      FillRect(dc, &box, highlightBrush.Get());
+    // A selected line break shows as a blank at the line's end.
+    if (pos >= end && end >= selection.Start && end < selection.End &&
+        line + 1 < text.LineCount()) {
+      const int blank = std::max(3, static_cast<int>(Advance(u' ')));
+      RECT box{static_cast<LONG>(x) - left_, y, static_cast<LONG>(x) - left_ + blank,
+               y + lineHeight_};
+      FillRect(dc, &box, highlight.Get());
     }
   }
   BitBlt(paint.Dc(), paint.Area().left, paint.Area().top, paint.Area().right - paint.Area().left,
          paint.Area().bottom - paint.Area().top, dc, paint.Area().left, paint.Area().top, SRCCOPY);
+  if (EventLogOpen()) LogEvent("area-painted");
 }
 
 // --- View -------------------------------------------------------------------------------------
@@ -399,48 +400,40 @@ void TTextArea::OnSize() {
 }
 
 void TTextArea::UpdateScrollBars() {
-  static bool updating = false;  // showing a bar resizes the client area and calls back
-  if (updating) return;
-  updating = true;
+  // Showing or hiding a bar resizes the client area and comes back here through WM_SIZE.
+  if (updatingBars_) return;
+  updatingBars_ = true;
   for (int pass = 0; pass < 2; ++pass) {
     RECT client{};
     GetClientRect(window_, &client);
     const int visible = std::max(1, static_cast<int>(client.bottom / lineHeight_));
-    const std::size_t lines = text_.LineCount();
-    const std::size_t maxTop = lines > static_cast<std::size_t>(visible) ? lines - visible : 0;
-    top_ = std::min(top_, maxTop);
+    const TTextPos lines = model_.Text().LineCount();
+    top_ = std::clamp<TTextPos>(top_, 0, std::max<TTextPos>(0, lines - visible));
     const int width = ContentWidth() + kCaretWidth;
     left_ = std::clamp(left_, 0, std::max(0, width - static_cast<int>(client.right)));
 
-    SCROLLINFO vertical{sizeof vertical,
-                        SIF_RANGE | SIF_PAGE | SIF_POS,
-                        0,
-                        static_cast<int>(std::min<std::size_t>(lines - 1, INT_MAX)),
-                        static_cast<UINT>(visible),
-                        static_cast<int>(top_),
-                        0};
+    SCROLLINFO vertical = ScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
+    vertical.nMax = static_cast<int>(std::min<TTextPos>(lines - 1, INT_MAX));
+    vertical.nPage = static_cast<UINT>(visible);
+    vertical.nPos = static_cast<int>(top_);
     SetScrollInfo(window_, SB_VERT, &vertical, TRUE);
-    SCROLLINFO horizontal{sizeof horizontal,
-                          SIF_RANGE | SIF_PAGE | SIF_POS,
-                          0,
-                          width - 1,
-                          static_cast<UINT>(std::max<LONG>(0, client.right)),
-                          left_,
-                          0};
+    SCROLLINFO horizontal = ScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
+    horizontal.nMax = width - 1;
+    horizontal.nPage = static_cast<UINT>(std::max<LONG>(0, client.right));
+    horizontal.nPos = left_;
     SetScrollInfo(window_, SB_HORZ, &horizontal, TRUE);
   }
-  updating = false;
+  updatingBars_ = false;
 }
 
-void TTextArea::ScrollTo(std::ptrdiff_t top, int left) {
+void TTextArea::ScrollTo(TTextPos top, int left) {
   RECT client{};
   GetClientRect(window_, &client);
-  const std::size_t lines = text_.LineCount();
-  const auto visible = static_cast<std::size_t>(VisibleLines());
-  const std::ptrdiff_t maxTop = lines > visible ? static_cast<std::ptrdiff_t>(lines - visible) : 0;
-  const auto newTop = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(top, 0, maxTop));
-  const int maxLeft = std::max(0, ContentWidth() + kCaretWidth - static_cast<int>(client.right));
-  const int newLeft = std::clamp(left, 0, maxLeft);
+  const TTextPos lines = model_.Text().LineCount();
+  const TTextPos newTop =
+      std::clamp<TTextPos>(top, 0, std::max<TTextPos>(0, lines - VisibleLines()));
+  const int newLeft = std::clamp(
+      left, 0, std::max(0, ContentWidth() + kCaretWidth - static_cast<int>(client.right)));
   if (newTop == top_ && newLeft == left_) return;
   top_ = newTop;
   left_ = newLeft;
@@ -453,11 +446,12 @@ void TTextArea::ScrollTo(std::ptrdiff_t top, int left) {
 void TTextArea::EnsureCaretVisible() {
   RECT client{};
   GetClientRect(window_, &client);
-  const auto visible = static_cast<std::size_t>(VisibleLines());
-  std::ptrdiff_t top = static_cast<std::ptrdiff_t>(top_);
-  if (caret_.Line < top_) top = static_cast<std::ptrdiff_t>(caret_.Line);
-  if (caret_.Line >= top_ + visible) top = static_cast<std::ptrdiff_t>(caret_.Line - visible + 1);
-  const int x = ColumnX(caret_.Line, caret_.Column);
+  const TTextPos visible = VisibleLines();
+  const TTextPos line = model_.Text().LineOf(model_.Caret());
+  TTextPos top = top_;
+  if (line < top_) top = line;
+  if (line >= top_ + visible) top = line - visible + 1;
+  const int x = CaretX();
   int left = left_;
   const int width = static_cast<int>(client.right);
   if (x < left) left = std::max(0, x - width / 3);
@@ -468,16 +462,15 @@ void TTextArea::EnsureCaretVisible() {
 
 void TTextArea::PlaceCaret() {
   if (!focused_) return;
-  const int y = (static_cast<int>(caret_.Line) - static_cast<int>(top_)) * lineHeight_;
-  const int x = ColumnX(caret_.Line, caret_.Column) - left_;
-  SetCaretPos(x, y);
+  const TTextPos line = model_.Text().LineOf(model_.Caret());
+  SetCaretPos(CaretX() - left_, static_cast<int>(line - top_) * lineHeight_);
   NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, window_, OBJID_CARET, CHILDID_SELF);
 }
 
 void TTextArea::OnScroll(int bar, int request) {
   SCROLLINFO info = ScrollInfo(SIF_ALL);
   GetScrollInfo(window_, bar, &info);
-  const int line = bar == SB_VERT ? 1 : CharAdvance(L'0') * 4;
+  const int line = bar == SB_VERT ? 1 : std::max(1, static_cast<int>(Advance(u'0')) * 4);
   const int page = static_cast<int>(std::max<UINT>(1, info.nPage));
   int pos = info.nPos;
   switch (request) {
@@ -509,23 +502,62 @@ void TTextArea::OnScroll(int bar, int request) {
   if (bar == SB_VERT)
     ScrollTo(pos, left_);
   else
-    ScrollTo(static_cast<std::ptrdiff_t>(top_), pos);
+    ScrollTo(top_, pos);
 }
 
 void TTextArea::OnMouseWheel(int delta, bool horizontal) {
   wheelDelta_ += delta;
-  UINT lines = 3;
-  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   const int steps = wheelDelta_ / WHEEL_DELTA;
   if (steps == 0) return;
   wheelDelta_ -= steps * WHEEL_DELTA;
+  UINT lines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   if (horizontal) {
-    ScrollTo(static_cast<std::ptrdiff_t>(top_), left_ - steps * CharAdvance(L'0') * 8);
+    ScrollTo(top_, left_ - steps * std::max(1, static_cast<int>(Advance(u'0'))) * 8);
   } else if (lines == WHEEL_PAGESCROLL) {
-    ScrollTo(static_cast<std::ptrdiff_t>(top_) - steps * VisibleLines(), left_);
+    ScrollTo(top_ - steps * VisibleLines(), left_);
   } else {
-    ScrollTo(static_cast<std::ptrdiff_t>(top_) - steps * static_cast<int>(lines), left_);
+    ScrollTo(top_ - steps * static_cast<TTextPos>(lines), left_);
   }
+}
+
+// --- The model's news -------------------------------------------------------------------------
+
+void TTextArea::TextChanged(TTextPos, TTextPos, TTextPos) {
+  UpdateScrollBars();
+  InvalidateRect(window_, nullptr, FALSE);
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TTextArea::TextReplaced(TTextPos) {
+  top_ = 0;
+  left_ = 0;
+  UpdateScrollBars();
+  InvalidateRect(window_, nullptr, FALSE);
+  PlaceCaret();
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TTextArea::CaretMoved(bool selectionChanged) {
+  if (selectionChanged) {
+    InvalidateRect(window_, nullptr, FALSE);
+    NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, window_, OBJID_CLIENT, CHILDID_SELF);
+  }
+  EnsureCaretVisible();
+}
+
+void TTextArea::PaintNow() noexcept {
+  UpdateScrollBars();
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+void TTextArea::BeginRun(std::size_t reserve) {
+  lines_.BeginUpdate();
+  lines_.Reserve(reserve);
+}
+
+void TTextArea::EndRun() noexcept {
+  lines_.EndUpdate();
 }
 
 // --- Focus and caret --------------------------------------------------------------------------
@@ -555,135 +587,119 @@ void TTextArea::OnKillFocus(HWND next) {
 bool TTextArea::OnKeyDown(WPARAM key) {
   const bool ctrl = KeyDown(VK_CONTROL);
   const bool shift = KeyDown(VK_SHIFT);
-  const TTextPos from = std::min(caret_, anchor_);
-  const TTextPos to = std::max(caret_, anchor_);
   switch (key) {
     case VK_LEFT:
-      if (HasSelection() && !shift) {
-        MoveCaret(from, false);
-      } else if (ctrl) {
-        MoveCaret(WordLeft(caret_), shift);
-      } else if (caret_.Column > 0) {
-        MoveCaret({caret_.Line, caret_.Column - 1}, shift);
-      } else if (caret_.Line > 0) {
-        MoveCaret({caret_.Line - 1, text_.Line(caret_.Line - 1).size()}, shift);
-      }
-      return true;
+      model_.Move(ctrl ? TCaretMove::PreviousWord : TCaretMove::PreviousChar, shift);
+      break;
     case VK_RIGHT:
-      if (HasSelection() && !shift) {
-        MoveCaret(to, false);
-      } else if (ctrl) {
-        MoveCaret(WordRight(caret_), shift);
-      } else {
-        MoveCaret(text_.Advance(caret_, 1), shift);
-      }
-      return true;
+      model_.Move(ctrl ? TCaretMove::NextWord : TCaretMove::NextChar, shift);
+      break;
     case VK_UP:
+      model_.Move(TCaretMove::PreviousLine, shift);
+      break;
     case VK_DOWN:
+      model_.Move(TCaretMove::NextLine, shift);
+      break;
     case VK_PRIOR:
     case VK_NEXT: {
-      const std::ptrdiff_t step = key == VK_UP      ? -1
-                                  : key == VK_DOWN  ? 1
-                                  : key == VK_PRIOR ? -VisibleLines()
-                                                    : VisibleLines();
-      const int x = preferredX_ >= 0 ? preferredX_ : ColumnX(caret_.Line, caret_.Column);
-      const auto line = static_cast<std::size_t>(
-          std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(caret_.Line) + step, 0,
-                                     static_cast<std::ptrdiff_t>(text_.LineCount()) - 1));
-      if (key == VK_PRIOR || key == VK_NEXT)
-        ScrollTo(static_cast<std::ptrdiff_t>(top_) + step, left_);
-      MoveCaret({line, ColumnAt(line, x)}, shift, true);
-      preferredX_ = x;
-      return true;
+      // The view moves by the page too, the caret keeping its place on the screen.
+      const TTextPos page = VisibleLines();
+      ScrollTo(top_ + (key == VK_NEXT ? page : -page), left_);
+      model_.Move(key == VK_NEXT ? TCaretMove::NextPage : TCaretMove::PreviousPage, shift, page);
+      break;
     }
     case VK_HOME:
-      MoveCaret(ctrl ? TTextPos{} : TTextPos{caret_.Line, 0}, shift);
-      return true;
+      model_.Move(ctrl ? TCaretMove::DocumentStart : TCaretMove::LineStart, shift);
+      break;
     case VK_END:
-      MoveCaret(ctrl ? text_.End() : TTextPos{caret_.Line, text_.Line(caret_.Line).size()}, shift);
-      return true;
+      model_.Move(ctrl ? TCaretMove::DocumentEnd : TCaretMove::LineEnd, shift);
+      break;
     case VK_DELETE:
-      if (shift && !ctrl) {
+      if (shift && !ctrl)
         Cut();
-      } else if (HasSelection()) {
-        DeleteSelection();
-      } else {
-        Apply(caret_, ctrl ? WordRight(caret_) : text_.Advance(caret_, 1), L"", false);
-      }
-      return true;
+      else if (ctrl)
+        model_.DeleteWordForward();
+      else
+        model_.DeleteForward();
+      break;
     case VK_BACK:
-      if (HasSelection()) {
-        DeleteSelection();
-      } else if (caret_ > TTextPos{}) {
-        TTextPos back = caret_;
-        if (ctrl) {
-          back = WordLeft(caret_);
-        } else if (back.Column > 0) {
-          --back.Column;
-        } else {
-          back = {back.Line - 1, text_.Line(back.Line - 1).size()};
-        }
-        Apply(back, caret_, L"", false);
-      }
-      return true;
+      if (ctrl)
+        model_.DeleteWordBack();
+      else
+        model_.Backspace();
+      break;
     case VK_INSERT:
       if (ctrl && !shift) Copy();
       if (shift && !ctrl) Paste();
-      return true;
+      break;
     default:
+      if (!ctrl || KeyDown(VK_MENU)) return false;
+      switch (key) {
+        case 'A':
+          model_.SelectAll();
+          break;
+        case 'C':
+          Copy();
+          break;
+        case 'X':
+          Cut();
+          break;
+        case 'V':
+          Paste();
+          break;
+        case 'Z':
+          if (shift)
+            model_.Redo();
+          else
+            model_.Undo();
+          break;
+        case 'Y':
+          model_.Redo();
+          break;
+        default:
+          return false;
+      }
       break;
   }
-  if (ctrl && !KeyDown(VK_MENU)) {
-    switch (key) {
-      case 'A':
-        SelectAll();
-        return true;
-      case 'C':
-        Copy();
-        return true;
-      case 'X':
-        Cut();
-        return true;
-      case 'V':
-        Paste();
-        return true;
-      case 'Z':
-        if (shift)
-          Redo();
-        else
-          Undo();
-        return true;
-      case 'Y':
-        Redo();
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
+  if (EventLogOpen()) LogEvent("area-key");
+  return true;
 }
 
 void TTextArea::OnChar(wchar_t c) {
   if (c == L'\r') {
-    ReplaceSelection(L"\n");
+    model_.Type(u"\n");
+  } else if (c >= 32 && c != 127) {
+    // Control characters (Ctrl+letters, Backspace, Tab, Escape) are no text.
+    const char16_t unit = static_cast<char16_t>(c);
+    model_.Type(std::u16string_view(&unit, 1));
+  } else {
     return;
   }
-  // Control characters (Ctrl+letters, Backspace, Tab, Escape) are no text.
-  if (c < 32 || c == 127) return;
-  ReplaceSelection(std::wstring(1, c), true);
+  if (EventLogOpen()) LogEvent("area-key");
 }
 
-void TTextArea::OnImeComposition(LPARAM) {
+void TTextArea::OnImeStartComposition() {
+  // The input method's own window composes at the caret.
+  HIMC imc = ImmGetContext(window_);
+  if (!imc) return;
+  COMPOSITIONFORM form{};
+  form.dwStyle = CFS_POINT;
+  GetCaretPos(&form.ptCurrentPos);
+  ImmSetCompositionWindow(imc, &form);
+  ImmReleaseContext(window_, imc);
+}
+
+void TTextArea::OnImeComposition() {
   HIMC imc = ImmGetContext(window_);
   if (!imc) return;
   const LONG bytes = ImmGetCompositionStringW(imc, GCS_RESULTSTR, nullptr, 0);
-  std::wstring result;
+  std::u16string result;
   if (bytes > 0) {
-    result.resize(static_cast<std::size_t>(bytes) / sizeof(wchar_t));
+    result.resize(static_cast<std::size_t>(bytes) / sizeof(char16_t));
     ImmGetCompositionStringW(imc, GCS_RESULTSTR, result.data(), static_cast<DWORD>(bytes));
   }
   ImmReleaseContext(window_, imc);
-  if (!result.empty()) ReplaceSelection(NormalizedBreaks(result));
+  if (!result.empty()) model_.Insert(result);
 }
 
 // --- Mouse ------------------------------------------------------------------------------------
@@ -692,25 +708,16 @@ void TTextArea::OnLButtonDown(int x, int y, bool shift) {
   SetFocus(window_);
   SetCapture(window_);
   dragging_ = true;
-  MoveCaret(PositionAt(x, y), shift);
+  const TTextPos pos = PositionAt(x, y);
+  model_.SetSelection(shift ? model_.Anchor() : pos, pos);
 }
 
 void TTextArea::OnLButtonDblClk(int x, int y) {
-  const TTextPos at = PositionAt(x, y);
-  const std::wstring& text = text_.Line(at.Line);
-  std::size_t start = at.Column;
-  std::size_t end = at.Column;
-  if (at.Column < text.size()) {
-    const int kind = CharClass(text[at.Column]);
-    while (start > 0 && CharClass(text[start - 1]) == kind) --start;
-    while (end < text.size() && CharClass(text[end]) == kind) ++end;
-  }
-  SetSelection({at.Line, start}, {at.Line, end});
+  model_.SelectWordAt(PositionAt(x, y));
 }
 
 void TTextArea::OnMouseMove(int x, int y) {
-  if (!dragging_) return;
-  MoveCaret(PositionAt(x, y), true);
+  if (dragging_) model_.SetSelection(model_.Anchor(), PositionAt(x, y));
 }
 
 void TTextArea::OnLButtonUp() {
@@ -721,6 +728,7 @@ void TTextArea::OnLButtonUp() {
 
 void TTextArea::OnContextMenu(int x, int y) {
   if (x == -1 && y == -1) {
+    // From the keyboard: at the caret.
     POINT caret{};
     GetCaretPos(&caret);
     ClientToScreen(window_, &caret);
@@ -734,17 +742,17 @@ void TTextArea::OnContextMenu(int x, int y) {
   const auto enable = [menu](UINT id, bool on) {
     EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   };
-  enable(kCmdUndo, !undo_.empty());
-  enable(kCmdCut, HasSelection());
-  enable(kCmdCopy, HasSelection());
+  enable(kCmdUndo, model_.CanUndo());
+  enable(kCmdCut, model_.HasSelection());
+  enable(kCmdCopy, model_.HasSelection());
   enable(kCmdPaste, IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE);
-  enable(kCmdDelete, HasSelection());
-  enable(kCmdSelectAll, !text_.Empty());
-  const UINT command = static_cast<UINT>(TrackPopupMenu(
+  enable(kCmdDelete, model_.HasSelection());
+  enable(kCmdSelectAll, !model_.Empty());
+  const auto command = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, window_, nullptr));
   switch (command) {
     case kCmdUndo:
-      Undo();
+      model_.Undo();
       break;
     case kCmdCut:
       Cut();
@@ -756,168 +764,46 @@ void TTextArea::OnContextMenu(int x, int y) {
       Paste();
       break;
     case kCmdDelete:
-      DeleteSelection();
+      model_.DeleteSelection();
       break;
     case kCmdSelectAll:
-      SelectAll();
+      model_.SelectAll();
       break;
     default:
       break;
   }
 }
 
-// --- Editing ----------------------------------------------------------------------------------
+// --- Clipboard --------------------------------------------------------------------------------
 
-TTextPos TTextArea::WordLeft(TTextPos pos) const {
-  if (pos.Column == 0)
-    return pos.Line > 0 ? TTextPos{pos.Line - 1, text_.Line(pos.Line - 1).size()} : pos;
-  const std::wstring& text = text_.Line(pos.Line);
-  std::size_t i = pos.Column;
-  while (i > 0 && CharClass(text[i - 1]) == 0) --i;
-  if (i > 0) {
-    const int kind = CharClass(text[i - 1]);
-    while (i > 0 && CharClass(text[i - 1]) == kind) --i;
+namespace {
+
+std::wstring WithCrLf(std::u16string_view text) {
+  std::wstring out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const char16_t c : text) {
+    if (c == u'\n') out += L'\r';
+    out += static_cast<wchar_t>(c);
   }
-  return {pos.Line, i};
+  return out;
 }
 
-TTextPos TTextArea::WordRight(TTextPos pos) const {
-  const std::wstring& text = text_.Line(pos.Line);
-  if (pos.Column >= text.size()) return text_.Advance(pos, 1);
-  std::size_t i = pos.Column;
-  const int kind = CharClass(text[i]);
-  while (i < text.size() && CharClass(text[i]) == kind) ++i;
-  while (i < text.size() && CharClass(text[i]) == 0) ++i;
-  return {pos.Line, i};
-}
+}  // namespace
 
-void TTextArea::MoveCaret(TTextPos pos, bool select, bool keepX) {
-  const TTextPos oldCaret = caret_;
-  const TTextPos oldAnchor = anchor_;
-  caret_ = text_.Clamp(pos);
-  if (!select) anchor_ = caret_;
-  if (!keepX) preferredX_ = -1;
-  if (oldCaret != oldAnchor || caret_ != anchor_) {
-    // Only the lines whose selection changed are drawn again.
-    const std::size_t first = std::min({oldCaret.Line, oldAnchor.Line, caret_.Line, anchor_.Line});
-    const std::size_t last = std::max({oldCaret.Line, oldAnchor.Line, caret_.Line, anchor_.Line});
-    const std::ptrdiff_t top =
-        static_cast<std::ptrdiff_t>(first) - static_cast<std::ptrdiff_t>(top_);
-    const std::ptrdiff_t bottom =
-        static_cast<std::ptrdiff_t>(last) - static_cast<std::ptrdiff_t>(top_) + 1;
-    RECT client{};
-    GetClientRect(window_, &client);
-    RECT rows{0, static_cast<LONG>(std::clamp<std::ptrdiff_t>(top, -1, 1 << 20) * lineHeight_),
-              client.right,
-              static_cast<LONG>(std::clamp<std::ptrdiff_t>(bottom, -1, 1 << 20) * lineHeight_)};
-    InvalidateRect(window_, &rows, FALSE);
-  }
-  EnsureCaretVisible();
-  if (oldCaret != caret_ || oldAnchor != anchor_)
-    NotifyWinEvent(EVENT_OBJECT_TEXTSELECTIONCHANGED, window_, OBJID_CLIENT, CHILDID_SELF);
-}
-
-void TTextArea::SetSelection(TTextPos anchor, TTextPos caret) {
-  anchor_ = text_.Clamp(anchor);
-  MoveCaret(caret, true);
-  InvalidateRect(window_, nullptr, FALSE);
-}
-
-void TTextArea::SelectAll() {
-  SetSelection({}, text_.End());
-}
-
-void TTextArea::ReplaceSelection(const std::wstring& text, bool typing) {
-  Apply(std::min(caret_, anchor_), std::max(caret_, anchor_), text, typing);
-}
-
-void TTextArea::DeleteSelection() {
-  if (HasSelection()) ReplaceSelection(L"");
-}
-
-void TTextArea::Apply(TTextPos from, TTextPos to, const std::wstring& inserted, bool typing) {
-  from = text_.Clamp(from);
-  to = text_.Clamp(to);
-  if (to < from) std::swap(from, to);
-  if (from == to && inserted.empty()) return;
-  TEdit edit{from, {}, inserted, caret_, anchor_, typing};
-  edit.Removed = text_.Remove(from, to);
-  const TTextPos end = text_.Insert(from, inserted);
-  LinesChanged(from.Line, to.Line - from.Line + 1, end.Line - from.Line + 1);
-  redo_.clear();
-  // Typed characters in a row make one undo step.
-  if (typing && !undo_.empty() && undo_.back().Typing && edit.Removed.empty() &&
-      undo_.back().Removed.empty() &&
-      text_.Advance(undo_.back().Pos, undo_.back().Inserted.size()) == from) {
-    undo_.back().Inserted += inserted;
-  } else {
-    undo_.push_back(std::move(edit));
-  }
-  caret_ = anchor_ = end;
-  preferredX_ = -1;
-  Changed();
-}
-
-void TTextArea::LinesChanged(std::size_t first, std::size_t removed, std::size_t added) {
-  // Keep the widest width when it cannot have shrunk; find it again otherwise.
-  bool wasWidest = false;
-  for (std::size_t line = first; line < first + removed; ++line)
-    if (widths_[line] < 0 || widths_[line] >= contentWidth_) wasWidest = true;
-  widths_.erase(widths_.begin() + static_cast<std::ptrdiff_t>(first),
-                widths_.begin() + static_cast<std::ptrdiff_t>(first + removed));
-  widths_.insert(widths_.begin() + static_cast<std::ptrdiff_t>(first), added, -1);
-  if (wasWidest) {
-    contentWidth_ = -1;
-  } else if (contentWidth_ >= 0) {
-    for (std::size_t line = first; line < first + added; ++line)
-      contentWidth_ = std::max(contentWidth_, LineWidth(line));
-  }
-}
-
-void TTextArea::Changed() {
-  UpdateScrollBars();
-  InvalidateRect(window_, nullptr, FALSE);
-  EnsureCaretVisible();
-  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
-}
-
-void TTextArea::Undo() {
-  if (undo_.empty()) return;
-  TEdit edit = std::move(undo_.back());
-  undo_.pop_back();
-  const TTextPos end = text_.Advance(edit.Pos, edit.Inserted.size());
-  text_.Remove(edit.Pos, end);
-  const TTextPos back = text_.Insert(edit.Pos, edit.Removed);
-  LinesChanged(edit.Pos.Line, end.Line - edit.Pos.Line + 1, back.Line - edit.Pos.Line + 1);
-  caret_ = text_.Clamp(edit.CaretBefore);
-  anchor_ = text_.Clamp(edit.AnchorBefore);
-  redo_.push_back(std::move(edit));
-  Changed();
-}
-
-void TTextArea::Redo() {
-  if (redo_.empty()) return;
-  TEdit edit = std::move(redo_.back());
-  redo_.pop_back();
-  const TTextPos end = text_.Advance(edit.Pos, edit.Removed.size());
-  text_.Remove(edit.Pos, end);
-  const TTextPos behind = text_.Insert(edit.Pos, edit.Inserted);
-  LinesChanged(edit.Pos.Line, end.Line - edit.Pos.Line + 1, behind.Line - edit.Pos.Line + 1);
-  caret_ = anchor_ = behind;
-  undo_.push_back(std::move(edit));
-  Changed();
+std::wstring TTextArea::WholeText() const {
+  return WithCrLf(model_.Text().ToString());
 }
 
 void TTextArea::Copy() const {
-  if (!HasSelection()) return;
-  const std::wstring text = text_.ToCrLfText(std::min(caret_, anchor_), std::max(caret_, anchor_));
+  if (!model_.HasSelection()) return;
+  const std::wstring text = WithCrLf(model_.SelectedText());
   TGlobalMemory memory(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
   if (!memory.Get()) return;
-  if (auto* target = static_cast<wchar_t*>(GlobalLock(memory.Get()))) {
-    std::copy(text.begin(), text.end(), target);
-    target[text.size()] = L'\0';
-    GlobalUnlock(memory.Get());
-  }
+  auto* target = static_cast<wchar_t*>(GlobalLock(memory.Get()));
+  if (!target) return;
+  std::copy(text.begin(), text.end(), target);
+  target[text.size()] = L'\0';
+  GlobalUnlock(memory.Get());
   TClipboard clipboard(window_);
   if (!clipboard.IsOpen()) return;
   EmptyClipboard();
@@ -925,56 +811,28 @@ void TTextArea::Copy() const {
 }
 
 void TTextArea::Cut() {
-  if (!HasSelection()) return;
+  if (!model_.HasSelection()) return;
   Copy();
-  DeleteSelection();
+  model_.DeleteSelection();
 }
 
 void TTextArea::Paste() {
-  std::wstring text;
+  std::u16string text;
   {
     TClipboard clipboard(window_);
     if (!clipboard.IsOpen()) return;
     HANDLE data = GetClipboardData(CF_UNICODETEXT);
     if (!data) return;
-    if (const auto* source = static_cast<const wchar_t*>(GlobalLock(data))) {
-      const SIZE_T limit = GlobalSize(data) / sizeof(wchar_t);
-      std::size_t length = 0;
-      while (length < limit && source[length] != L'\0') ++length;
-      text.assign(source, length);
-      GlobalUnlock(data);
-    }
+    const auto* source = static_cast<const char16_t*>(GlobalLock(data));
+    if (!source) return;
+    const SIZE_T limit = GlobalSize(data) / sizeof(char16_t);
+    std::size_t length = 0;
+    while (length < limit && source[length] != u'\0') ++length;
+    text.assign(source, length);
+    GlobalUnlock(data);
   }
-  if (!text.empty()) ReplaceSelection(NormalizedBreaks(text));
-}
-
-void TTextArea::TextReplaced() {
-  caret_ = anchor_ = {};
-  preferredX_ = -1;
-  undo_.clear();
-  redo_.clear();
-  top_ = 0;
-  left_ = 0;
-  widths_.assign(text_.LineCount(), -1);
-  contentWidth_ = -1;
-  UpdateScrollBars();
-  InvalidateRect(window_, nullptr, FALSE);
-  PlaceCaret();
-  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
-}
-
-void TTextArea::SetFont(const LOGFONTW& font, COLORREF textColor) {
-  logFont_ = font;
-  textColor_ = textColor;
-  ResetMetrics();
-  if (focused_) {
-    DestroyCaret();
-    CreateCaret(window_, nullptr, kCaretWidth, lineHeight_);
-    ShowCaret(window_);
-  }
-  UpdateScrollBars();
-  InvalidateRect(window_, nullptr, FALSE);
-  EnsureCaretVisible();
+  // The model takes every kind of line break as one.
+  if (!text.empty()) model_.Insert(text);
 }
 
 // --- Accessibility ----------------------------------------------------------------------------
@@ -983,15 +841,8 @@ LRESULT TTextArea::OnGetObject(WPARAM wParam, LPARAM lParam) {
   if (static_cast<LONG>(lParam) != OBJID_CLIENT)
     return DefWindowProcW(window_, WM_GETOBJECT, wParam, lParam);
   if (!accessible_) accessible_ = TAreaAccessible::Create(window_);
-  if (!accessible_) {
-    LogEvent("accessible", "no standard object");
-    return 0;
-  }
-  const LRESULT result = accessible_->Result(wParam);
-  char details[48];
-  std::snprintf(details, sizeof details, "%s 0x%08llx", result > 0 ? "given" : "failed",
-                static_cast<unsigned long long>(result));
-  LogEvent("accessible", details);
+  const LRESULT result = accessible_ ? accessible_->Result(wParam) : 0;
+  if (EventLogOpen()) LogEvent("accessible", result > 0 ? "given" : "failed");
   return result;
 }
 

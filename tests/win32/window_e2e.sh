@@ -81,7 +81,7 @@ save() {
   drv click btnSave
   wait_log 'dialog-shown'
   drv file "$(winpath "$work/$1")"
-  wait_log 'save-ok|save-failed'
+  wait_log 'save-ok|beep'
   grep -q save-ok <(tail -n +"$((mark + 1))" "$log") || fail "saving $1"
 }
 save sample.txt
