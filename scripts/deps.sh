@@ -24,8 +24,9 @@ packages=(
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
   dpkg-dev file lintian
-  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources
-  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest
+  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources;
+  # Wine's own fonts for the Windows window's test ("MS Sans Serif", "Small Fonts")
+  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest fonts-wine
 )
 for option in "$@"; do
   case "$option" in

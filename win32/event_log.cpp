@@ -11,7 +11,6 @@ namespace karvelin::win32 {
 namespace {
 
 HANDLE logFile = INVALID_HANDLE_VALUE;
-LARGE_INTEGER started{};
 LARGE_INTEGER frequency{};
 
 }  // namespace
@@ -23,7 +22,6 @@ void OpenEventLog() {
   logFile = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&started);
 }
 
 bool EventLogOpen() noexcept {
@@ -34,8 +32,9 @@ void LogEvent(std::string_view event, std::string_view details) {
   if (logFile == INVALID_HANDLE_VALUE) return;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  const double ms = 1000.0 * static_cast<double>(now.QuadPart - started.QuadPart) /
-                    static_cast<double>(frequency.QuadPart);
+  // On the system's performance counter, which other processes (the benchmark's driver) read too.
+  const double ms =
+      1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%.3f ", ms);
   std::string line = stamp;

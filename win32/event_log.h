@@ -2,7 +2,7 @@
 
 // A log of the window's events and layout, written only when the environment variable
 // KARVELIN_EVENT_LOG names a file: the end-to-end test and the benchmark wait on its lines.
-// Each line is "<milliseconds since start> <event> [details]", flushed at once.
+// Each line is "<milliseconds of the performance counter> <event> [details]", flushed at once.
 
 #include <string_view>
 

@@ -228,6 +228,13 @@ int SendKeys(HWND main, const char* spec) {
   else if (rest.size() == 1)
     vk = static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(rest[0])) & 0xFF);
   if (vk == 0) return 2;
+  // When the keys left, on the clock of the program's event log.
+  LARGE_INTEGER now;
+  LARGE_INTEGER frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  std::printf("sent %.3f\n",
+              1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart));
   for (WORD m : modifiers) key(m, false);
   key(vk, false);
   key(vk, true);
@@ -346,6 +353,22 @@ int main(int argc, char** argv) {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
     result = control ? 0 : 1;
+  } else if (command == "drag" && argc == 4) {
+    // A drag of the splitter by DX pixels with the left button, as the mouse sends it.
+    HWND control = Control(main, IdOf(argv[2]));
+    const int dx = std::atoi(argv[3]);
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(5 + dx / 2), 5));
+    PostMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(5 + dx), 5));
+    PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(5 + dx), 5));
+    result = control ? 0 : 1;
+  } else if (command == "width" && argc == 4) {
+    // "width NAME N": 0 when the control is N pixels wide.
+    HWND control = Control(main, IdOf(argv[2]));
+    RECT box{};
+    GetWindowRect(control, &box);
+    std::printf("%s is %ld wide\n", argv[2], box.right - box.left);
+    result = control && box.right - box.left == std::atoi(argv[3]) ? 0 : 1;
   } else if (command == "accessible" && argc == 3)
     result = ReadAccessible(main, Wide(argv[2]).c_str());
   else if (command == "close")

@@ -69,6 +69,19 @@ wait_log '^[0-9.]+ ready' 30
 # The window, its controls at their places, centred.
 drv layout
 
+# The splitter stops at a picture area of 30 pixels and at the client width less 48.
+set_mark
+drv drag Splitter1 -400
+wait_log 'splitter 30'
+drv width pnlLeft 30
+set_mark
+drv drag Splitter1 800
+wait_log 'splitter 453'
+drv width pnlRight 30
+set_mark
+drv drag Splitter1 -204
+wait_log 'splitter 249'
+
 # A run over the sample: 145 lines of 140 values.
 set_mark
 drv click btnConvert

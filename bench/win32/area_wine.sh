@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Benchmark of karvelin.exe's output area under Wine in a virtual X server (not a test): a Win RGB
+# run over a 2048 x 2048 picture until the matrix is on the screen, then Ctrl+End, Ctrl+Home,
+# PageDown and a typed key, each until the area has painted it. The times come from the
+# program's event log and the driver's clock (both the system's performance counter).
+#   bench/win32/area_wine.sh BUILD_DIR [RUNS]   (BUILD_DIR: the MinGW build, default build-mingw)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-mingw}
+runs=${2:-3}
+exe=$build/win32/karvelin.exe
+driver=$build/win32/window_driver.exe
+work=$PWD/$build/bench-area
+mkdir -p "$work"
+log=$work/events.log
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+read -r -t 20 display <&3
+xvfb=$(pgrep -n -x Xvfb)
+export DISPLAY=:$display
+
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  wine wineboot -i >/dev/null 2>&1
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+fi
+[ -f "$work/big.bmp" ] || python3 tests/win32/make_bmp.py "$work/big.bmp" 2048 2048
+
+# The time of the first line matching the pattern after line $mark, waiting at most 120 s.
+mark=0
+at() {
+  local line=
+  for _ in $(seq 1 2400); do
+    line=$(tail -n +"$((mark + 1))" "$log" | grep -m1 -E "$1" || true)
+    [ -n "$line" ] && break
+    sleep 0.05
+  done
+  [ -n "$line" ] || { echo "no '$1' in the log" >&2; exit 1; }
+  echo "${line%% *}"
+}
+set_mark() { mark=$(wc -l <"$log"); }
+ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
+
+: >"$log"
+KARVELIN_EVENT_LOG=$(winpath "$log") wine "$exe" >/dev/null 2>&1 &
+at ' ready' >/dev/null
+set_mark
+wine "$driver" click btnLoad
+at 'dialog-shown' >/dev/null
+wine "$driver" file "$(winpath "$work/big.bmp")"
+at 'load-ok' >/dev/null
+wine "$driver" click RadioButton1
+
+for run in $(seq 1 "$runs"); do
+  set_mark
+  wine "$driver" click btnConvert
+  start=$(at 'convert-start')
+  end=$(at 'convert-end')
+  mark=$(grep -n -m1 -F "$end convert-end" "$log" | cut -d: -f1)
+  shown=$(at 'area-painted')
+  echo "run $run: run to shown $(ms "$start" "$shown") ms (the run itself $(ms "$start" "$end") ms)"
+  set_mark
+  wine "$driver" focus txtOut
+  at 'area-painted' >/dev/null
+  for keys in ctrl+end ctrl+home next 7; do
+    set_mark
+    sent=$(wine "$driver" keys "$keys" | sed -n 's/^sent //p')
+    handled=$(at 'area-key')
+    painted=$(at 'area-painted')
+    echo "run $run: $keys $(ms "$sent" "$painted") ms from the key to the screen" \
+      "($(ms "$handled" "$painted") ms painting)"
+  done
+done
+wine "$driver" close
