@@ -233,8 +233,9 @@ int SendKeys(HWND main, const char* spec) {
   LARGE_INTEGER frequency;
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&frequency);
-  std::printf("sent %.3f\n",
-              1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart));
+  if (std::strcmp(spec, "tab") != 0)
+    std::printf("sent %.3f\n", 1000.0 * static_cast<double>(now.QuadPart) /
+                                   static_cast<double>(frequency.QuadPart));
   for (WORD m : modifiers) key(m, false);
   key(vk, false);
   key(vk, true);
@@ -307,6 +308,38 @@ int Enabled(HWND main, int id) {
   return control && IsWindowEnabled(control) ? 0 : 1;
 }
 
+const char* NameOf(int id) {
+  for (const TExpected& e : kLayout)
+    if (e.Id == id) return e.Name;
+  return "?";
+}
+
+// The program's focused control, seen from outside its thread.
+HWND FocusOf(HWND main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
+  return info.hwndFocus;
+}
+
+int SendKeys(HWND main, const char* spec);
+
+// Presses Tab `count` times and prints the name of the control that has the focus after each.
+int TabOrder(HWND main, int count) {
+  for (int i = 0; i < count; ++i) {
+    HWND before = FocusOf(main);
+    if (SendKeys(main, "tab") != 0) return 1;
+    DWORD waited = 0;
+    while (FocusOf(main) == before && waited < kWaitMs) {
+      Sleep(10);
+      waited += 10;
+    }
+    std::printf("%s%s", i ? " " : "", NameOf(GetDlgCtrlID(FocusOf(main))));
+  }
+  std::printf("\n");
+  return 0;
+}
+
 int IdOf(const char* name) {
   for (const TExpected& e : kLayout)
     if (std::strcmp(e.Name, name) == 0) return e.Id;
@@ -344,6 +377,8 @@ int main(int argc, char** argv) {
     result = AnswerFileDialog(main, Wide(argv[2]).c_str());
   else if (command == "cancel")
     result = CancelDialog(main);
+  else if (command == "tab-order" && argc == 3)
+    result = TabOrder(main, std::atoi(argv[2]));
   else if (command == "keys" && argc == 3)
     result = SendKeys(main, argv[2]);
   else if (command == "focus" && argc == 3) {

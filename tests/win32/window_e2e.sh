@@ -69,6 +69,12 @@ wait_log '^[0-9.]+ ready' 30
 # The window, its controls at their places, centred.
 drv layout
 
+# The tab order from the first tab stop, "Bitmap laden": the disabled controls (btnSave, txtSep)
+# skipped, of the radio buttons only the checked one.
+order=$(drv tab-order 9 | tr -d '\r')
+[ "$order" = "btnConvert chkGray RadioButton3 CheckBox1 chkRound Button1 txtOut btnLoad btnConvert" ] ||
+  fail "tab order: $order"
+
 # The splitter stops at a picture area of 30 pixels and at the client width less 48.
 set_mark
 drv drag Splitter1 -400
