@@ -397,6 +397,31 @@ int main(int argc, char** argv) {
     PostMessageW(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(5 + dx), 5));
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(5 + dx), 5));
     result = control ? 0 : 1;
+  } else if (command == "resize" && argc == 4) {
+    // Gives the window a client area of W x H, as dragging its frame does.
+    const int width = std::atoi(argv[2]);
+    const int height = std::atoi(argv[3]);
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(main, GWL_EXSTYLE)));
+    SetWindowPos(main, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(main, &client);
+    result = client.right == width && client.bottom == height ? 0 : 1;
+  } else if (command == "rect" && argc == 7) {
+    // "rect NAME X Y W H": 0 when the control stands there in its parent.
+    HWND control = Control(main, IdOf(argv[2]));
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    std::printf("%s at %ld,%ld %ldx%ld\n", argv[2], r.left, r.top, r.right - r.left,
+                r.bottom - r.top);
+    result = control && r.left == std::atoi(argv[3]) && r.top == std::atoi(argv[4]) &&
+                     r.right - r.left == std::atoi(argv[5]) &&
+                     r.bottom - r.top == std::atoi(argv[6])
+                 ? 0
+                 : 1;
   } else if (command == "width" && argc == 4) {
     // "width NAME N": 0 when the control is N pixels wide.
     HWND control = Control(main, IdOf(argv[2]));

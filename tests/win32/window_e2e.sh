@@ -88,6 +88,16 @@ set_mark
 drv drag Splitter1 -204
 wait_log 'splitter 249'
 
+# Resizing: the option box keeps its height and its controls their places, the picture area its
+# width; the output area takes the change.
+drv resize 601 596
+drv rect pnlOption 0 413 601 183
+drv rect pnlLeft 0 0 249 413
+drv rect pnlRight 267 0 334 413
+drv rect btnSave 16 88 113 25
+drv resize 501 496
+drv rect pnlRight 267 0 234 313
+
 # A run over the sample: 145 lines of 140 values.
 set_mark
 drv click btnConvert
