@@ -37,7 +37,7 @@ void TTextModel::Replaced(TTextPos oldLength) {
   layout_.Replaced();
   ++revision_;
   if (observer_) observer_->TextReplaced(oldLength);
-  if (observer_) observer_->CaretMoved(before != Selection());
+  CaretChanged(before);
 }
 
 void TTextModel::SetText(std::u16string_view text) {
@@ -78,7 +78,11 @@ std::u16string TTextModel::SelectedText() const {
 }
 
 void TTextModel::CaretChanged(TTextRange before) {
-  if (observer_) observer_->CaretMoved(before != Selection());
+  if (!observer_) return;
+  // Only a selection that was or is there can change; a caret move alone is none.
+  const TTextRange after = Selection();
+  observer_->CaretMoved(before != after &&
+                        (before.Start != before.End || after.Start != after.End));
 }
 
 void TTextModel::SetSelection(TTextPos anchor, TTextPos caret) {

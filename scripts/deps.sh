@@ -18,6 +18,8 @@ packages=(
   python3 python3-numpy python3-pil imagemagick
   # window tests under a virtual X server with a window manager
   xvfb xauth xdotool x11-utils openbox
+  # the output area read through the accessibility bus (AT-SPI) in a D-Bus session of its own
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   # the test that numpy and Python's csv read the command-line tool's matrices
   python3 python3-numpy
   # manual pages, desktop entry and metainfo checks

@@ -233,6 +233,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     return new TAccessibleMatrixEdit(static_cast<TMatrixEdit*>(object));
   if (className == QLatin1String("karvelin::TUpDown"))
     return new TAccessibleValue(static_cast<QWidget*>(object), QAccessible::SpinBox);
+  // The main window is a window to a reader, not the filler a bare widget would be.
+  if (className == QLatin1String("karvelin::TfrmMain"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
   if (className == QLatin1String("karvelin::TProgressBar"))
     return new TAccessibleValue(static_cast<QWidget*>(object), QAccessible::ProgressBar);
   return nullptr;

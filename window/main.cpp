@@ -148,6 +148,8 @@ void TfrmMain::CreateControls() {
   lblState->setGeometry(16, 144, 33, 13);
   // A label takes the size of its text, as SetStatus has it do for every status.
   lblState->adjustSize();
+  // The bar reads as the status it shows.
+  lblState->setBuddy(pbState);
 
   Label1 = Make<QLabel>(pnlOption, "Label1", QStringLiteral("Tennzeichen:"));
   Label1->setGeometry(168, 32, 65, 13);

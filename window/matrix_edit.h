@@ -104,6 +104,9 @@ class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
   bool event(QEvent* event) override;
 
  private:
+  // The blank border around the text, as Qt's plain-text editor leaves it.
+  static constexpr int kMargin = 4;
+
   // The font's advances for the layout.
   class TFontAdvances : public TCharAdvances {
    public:
@@ -144,7 +147,8 @@ class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
   TFontAdvances advances_;
   int lineHeight_ = 1;
   int ascent_ = 0;
-  bool keepScroll_ = false;  // the caret moves without the view following it
+  bool keepScroll_ = false;       // the caret moves without the view following it
+  bool scrollBarsStale_ = false;  // the text changed since the scroll bars were set
 
   QString preedit_;  // what the input method composes, shown at the caret
   QBasicTimer blink_;

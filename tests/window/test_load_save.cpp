@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <deque>
-#include <functional>
-
 #include "conversion_run.h"
 #include "dialogs.h"
 #include "font_dialog.h"
@@ -22,48 +19,14 @@
 #include "matrix_edit.h"
 #include "picture.h"
 #include "support/bmp_builder.h"
+#include "window/window_fixture.h"
 
-using karvelin::TDialogs;
 using karvelin::TFontDialog;
 using karvelin::TfrmMain;
 using karvelin::TQtFontChoice;
+using karvelin::test::TFakeDialogs;
 
 namespace {
-
-// Answers the window's dialogs from queues and records what the window offered them.
-class TFakeDialogs : public TDialogs {
- public:
-  std::deque<std::optional<QString>> OpenAnswers;
-  std::deque<std::optional<QString>> SaveAnswers;
-  std::function<std::optional<TQtFontChoice>(QWidget*, const TQtFontChoice&)> FontAnswer;
-  QStringList OpenOffered;
-  QStringList SaveOffered;
-  int Beeps = 0;
-  QStringList Errors;
-
-  std::optional<QString> OpenBitmapFileName(QWidget*, const QString& initialName) override {
-    OpenOffered << initialName;
-    return Next(OpenAnswers);
-  }
-  std::optional<QString> SaveTextFileName(QWidget*, const QString& initialName) override {
-    SaveOffered << initialName;
-    return Next(SaveAnswers);
-  }
-  std::optional<TQtFontChoice> ChooseFont(QWidget* parent, const TQtFontChoice& initial) override {
-    return FontAnswer ? FontAnswer(parent, initial) : std::nullopt;
-  }
-  void ShowError(QWidget*, const QString&, const QString& message) override { Errors << message; }
-  void Beep() override { ++Beeps; }
-
- private:
-  static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
-    if (answers.empty()) return std::nullopt;
-    const std::optional<QString> answer = answers.front();
-    answers.pop_front();
-    if (!answer) return std::nullopt;
-    return *answer;
-  }
-};
 
 void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
   QFile file(path);
