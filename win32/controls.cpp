@@ -68,10 +68,15 @@ void TWin32Label::SetCaption(std::string_view caption) {
 void TWin32Progress::SetMax(int maximum) {
   max_ = std::max(0, maximum);
   SendMessageW(window_, PBM_SETRANGE32, 0, max_);
+  position_ = std::min(position_, max_);
 }
 
 void TWin32Progress::SetPosition(int position) {
-  SendMessageW(window_, PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, max_)), 0);
+  // The run sets the position before every pixel; the bar hears only of a change (once a row).
+  position = std::clamp(position, 0, max_);
+  if (position == position_) return;
+  position_ = position;
+  SendMessageW(window_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void TWin32Progress::Repaint() {

@@ -82,6 +82,7 @@ class TWin32Progress : public TProgressControl {
  private:
   HWND window_ = nullptr;
   int max_ = 100;
+  int position_ = 0;
 };
 
 // The picture display `imgIn` inside the scroll box.

@@ -62,13 +62,12 @@ for run in $(seq 1 "$runs"); do
   set_mark
   wine "$driver" click btnConvert
   start=$(at 'convert-start')
-  end=$(at 'convert-end')
-  mark=$(grep -n -m1 -F "$end convert-end" "$log" | cut -d: -f1)
+  # The run shows its lines before it ends (the area paints them at once).
+  mark=$(grep -n -m1 -F "$start convert-start" "$log" | cut -d: -f1)
   shown=$(at 'area-painted')
+  end=$(at 'convert-end')
   echo "run $run: run to shown $(ms "$start" "$shown") ms (the run itself $(ms "$start" "$end") ms)"
-  set_mark
   wine "$driver" focus txtOut
-  at 'area-painted' >/dev/null
   for keys in ctrl+end ctrl+home next 7; do
     set_mark
     sent=$(wine "$driver" keys "$keys" | sed -n 's/^sent //p')

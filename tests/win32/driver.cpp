@@ -195,7 +195,7 @@ int CancelDialog(HWND main) {
 }
 
 // Keys as the keyboard gives them, to the window in front.
-int SendKeys(HWND main, const char* spec) {
+int SendKeys(HWND main, const char* keys) {
   SetForegroundWindow(main);
   std::vector<INPUT> inputs;
   const auto key = [&](WORD vk, bool up) {
@@ -206,7 +206,7 @@ int SendKeys(HWND main, const char* spec) {
     inputs.push_back(input);
   };
   // "alt+l", "ctrl+end", "next", "x": modifiers joined by '+', then one key.
-  std::string rest = spec;
+  std::string rest = keys;
   std::vector<WORD> modifiers;
   for (std::size_t plus; (plus = rest.find('+')) != std::string::npos; rest.erase(0, plus + 1)) {
     const std::string m = rest.substr(0, plus);
@@ -233,7 +233,7 @@ int SendKeys(HWND main, const char* spec) {
   LARGE_INTEGER frequency;
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&frequency);
-  if (std::strcmp(spec, "tab") != 0)
+  if (std::strcmp(keys, "tab") != 0)
     std::printf("sent %.3f\n", 1000.0 * static_cast<double>(now.QuadPart) /
                                    static_cast<double>(frequency.QuadPart));
   for (WORD m : modifiers) key(m, false);
@@ -322,7 +322,7 @@ HWND FocusOf(HWND main) {
   return info.hwndFocus;
 }
 
-int SendKeys(HWND main, const char* spec);
+int SendKeys(HWND main, const char* keys);
 
 // Presses Tab `count` times and prints the name of the control that has the focus after each.
 int TabOrder(HWND main, int count) {
@@ -387,7 +387,9 @@ int main(int argc, char** argv) {
     SetForegroundWindow(main);
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
-    result = control ? 0 : 1;
+    for (DWORD waited = 0; control && FocusOf(main) != control && waited < kWaitMs; waited += 10)
+      Sleep(10);
+    result = control && FocusOf(main) == control ? 0 : 1;
   } else if (command == "drag" && argc == 4) {
     // A drag of the splitter by DX pixels with the left button, as the mouse sends it.
     HWND control = Control(main, IdOf(argv[2]));
