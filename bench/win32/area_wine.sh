@@ -13,24 +13,8 @@ driver=$build/win32/window_driver.exe
 work=$PWD/$build/bench-area
 mkdir -p "$work"
 log=$work/events.log
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
-read -r -t 20 display <&3
-xvfb=$(pgrep -n -x Xvfb)
-export DISPLAY=:$display
-
-if [ ! -d "$WINEPREFIX/drive_c" ]; then
-  wine wineboot -i >/dev/null 2>&1
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/"
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-fi
+. tests/win32/wine_session.sh
+wine_session_start "$work"
 [ -f "$work/big.bmp" ] || python3 tests/win32/make_bmp.py "$work/big.bmp" 2048 2048
 
 # The time of the first line matching the pattern after line $mark, waiting at most 120 s.

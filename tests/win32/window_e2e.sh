@@ -12,15 +12,8 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 log=$work/events.log
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+# shellcheck source=wine_session.sh
+. "$here/wine_session.sh"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -41,21 +34,8 @@ wait_log() {
 set_mark() { mark=$(wc -l <"$log" 2>/dev/null || echo 0); }
 drv() { wine "$driver" "$@" || fail "driver: $*"; }
 
-# A virtual screen of our own, on a display number nobody holds.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
-read -r -t 20 display <&3 || fail "Xvfb did not start"
-xvfb=$(pgrep -n -x Xvfb)
-export DISPLAY=:$display
-
 start=$SECONDS
-wine wineboot -i >/dev/null 2>&1 || fail "wineboot"
-# Wine's own fonts, "MS Sans Serif" and "Small Fonts" among them, which Debian's Wine does not
-# load by itself.
-fonts=$WINEPREFIX/drive_c/windows/Fonts
-mkdir -p "$fonts"
-cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$fonts"/
-# Without a window manager, Wine's managed windows stall on every hide; unmanaged ones do not.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wine_session_start "$work" fresh || fail "no Wine session"
 echo "prefix ready in $((SECONDS - start)) s"
 
 python3 "$here/make_bmp.py" "$work/colours.bmp" 37 23
