@@ -706,13 +706,25 @@ void TTextArea::OnImeComposition() {
 
 void TTextArea::OnLButtonDown(int x, int y, bool shift) {
   SetFocus(window_);
+  const TTextPos pos = PositionAt(x, y);
+  // A third click soon after a double-click, at its place, selects the line.
+  const LONG now = GetMessageTime();
+  if (static_cast<UINT>(now - doubleClickTime_) <= GetDoubleClickTime() &&
+      std::abs(x - doubleClickX_) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+      std::abs(y - doubleClickY_) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+    doubleClickTime_ = now - static_cast<LONG>(GetDoubleClickTime()) - 1;
+    model_.SelectLineAt(pos);
+    return;
+  }
   SetCapture(window_);
   dragging_ = true;
-  const TTextPos pos = PositionAt(x, y);
   model_.SetSelection(shift ? model_.Anchor() : pos, pos);
 }
 
 void TTextArea::OnLButtonDblClk(int x, int y) {
+  doubleClickTime_ = GetMessageTime();
+  doubleClickX_ = x;
+  doubleClickY_ = y;
   model_.SelectWordAt(PositionAt(x, y));
 }
 

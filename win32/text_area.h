@@ -106,6 +106,9 @@ class TTextArea : public TOutputControl, private TTextObserver, private TCharAdv
   TTextPos top_ = 0;  // the first visible line
   int left_ = 0;      // the horizontal scroll offset in pixels
   int wheelDelta_ = 0;
+  LONG doubleClickTime_ = 0;  // GetMessageTime of the last double-click, and where it was
+  int doubleClickX_ = 0;
+  int doubleClickY_ = 0;
   bool focused_ = false;
   bool dragging_ = false;
   bool updatingBars_ = false;
