@@ -18,6 +18,19 @@ namespace {
 // carries the start only, and a reader asks for the rest by range.
 constexpr TTextPos kEventTextLimit = TTextPos{1} << 16;
 
+TAccessibleEventSink eventSink = nullptr;
+
+bool EventsWanted() {
+  return eventSink || QAccessible::isActive();
+}
+
+void Send(QAccessibleEvent& event) {
+  if (eventSink)
+    eventSink(&event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
 class TAccessibleMatrixEdit : public QAccessibleWidget,
                               public QAccessibleTextInterface,
                               public QAccessibleEditableTextInterface {
@@ -251,26 +264,30 @@ void InstallAccessibility() {
   Q_UNUSED(installed);
 }
 
+void SetAccessibleEventSink(TAccessibleEventSink sink) {
+  eventSink = sink;
+}
+
 void NotifyTextChanged(TMatrixEdit& edit, long long pos, long long removed, long long inserted) {
-  if (!QAccessible::isActive()) return;
+  if (!EventsWanted()) return;
   const int at = static_cast<int>(std::min<TTextPos>(pos, std::numeric_limits<int>::max()));
   const QString added = edit.textRange(pos, std::min(inserted, kEventTextLimit));
   // The removed text is gone; its length is what counts, as Qt's own editors report it.
   const QString gone(std::min(removed, kEventTextLimit), u' ');
   if (removed == 0) {
     QAccessibleTextInsertEvent event(&edit, at, added);
-    QAccessible::updateAccessibility(&event);
+    Send(event);
   } else if (inserted == 0) {
     QAccessibleTextRemoveEvent event(&edit, at, gone);
-    QAccessible::updateAccessibility(&event);
+    Send(event);
   } else {
     QAccessibleTextUpdateEvent event(&edit, at, gone, added);
-    QAccessible::updateAccessibility(&event);
+    Send(event);
   }
 }
 
 void NotifyCaretMoved(TMatrixEdit& edit, bool selectionChanged) {
-  if (!QAccessible::isActive()) return;
+  if (!EventsWanted()) return;
   const auto offset = [](TTextPos pos) {
     return static_cast<int>(std::min<TTextPos>(pos, std::numeric_limits<int>::max()));
   };
@@ -278,16 +295,16 @@ void NotifyCaretMoved(TMatrixEdit& edit, bool selectionChanged) {
     const TTextRange range = edit.model().Selection();
     QAccessibleTextSelectionEvent event(&edit, offset(range.Start), offset(range.End));
     event.setCursorPosition(offset(edit.cursorPosition()));
-    QAccessible::updateAccessibility(&event);
+    Send(event);
   }
   QAccessibleTextCursorEvent event(&edit, offset(edit.cursorPosition()));
-  QAccessible::updateAccessibility(&event);
+  Send(event);
 }
 
 void NotifyValueChanged(QWidget& control, int value) {
-  if (!QAccessible::isActive()) return;
+  if (!EventsWanted()) return;
   QAccessibleValueChangeEvent event(&control, value);
-  QAccessible::updateAccessibility(&event);
+  Send(event);
 }
 
 }  // namespace karvelin

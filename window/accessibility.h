@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+class QAccessibleEvent;
 class QWidget;
 
 namespace karvelin {
@@ -16,6 +17,11 @@ class TMatrixEdit;
 // Has Qt build the interfaces of TMatrixEdit, TUpDown and TProgressBar; once is enough, more
 // calls do nothing.
 void InstallAccessibility();
+
+// Where the change events go instead of to Qt (which drops them while no assistive technology
+// listens): for a test that records them. nullptr: to Qt again.
+using TAccessibleEventSink = void (*)(QAccessibleEvent* event);
+void SetAccessibleEventSink(TAccessibleEventSink sink);
 
 // Tell an assistive technology, where one listens, what changed. Cheap when none does.
 void NotifyTextChanged(TMatrixEdit& edit, long long pos, long long removed, long long inserted);

@@ -149,7 +149,10 @@ void TQtFormPlatform::WriteTextFile(const std::string& path, std::string_view by
 }
 
 void TQtFormPlatform::Beep() noexcept {
-  dialogs_.Beep();
+  try {
+    dialogs_.Beep();
+  } catch (...) {
+  }
 }
 
 void TQtFormPlatform::SetBusyCursor(bool on) noexcept {
@@ -160,7 +163,11 @@ void TQtFormPlatform::SetBusyCursor(bool on) noexcept {
 }
 
 void TQtFormPlatform::ShowError(std::string_view title, std::string_view message) noexcept {
-  dialogs_.ShowError(window_, FromUtf8(title), FromUtf8(message));
+  try {
+    dialogs_.ShowError(window_, FromUtf8(title), FromUtf8(message));
+  } catch (...) {
+    // No box to show it in: the window stays usable all the same.
+  }
 }
 
 std::string TQtFormPlatform::ApplicationTitle() const {

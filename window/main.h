@@ -6,9 +6,7 @@
 
 #include <QString>
 #include <QWidget>
-#include <exception>
 #include <memory>
-#include <string_view>
 
 #include "form_controls_qt.h"
 #include "main_form.h"

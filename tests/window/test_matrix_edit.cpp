@@ -327,6 +327,17 @@ void TestMatrixEdit::Mouse() {
   QCOMPARE(edit.cursorPosition(), 7);
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(pointAt(9).x(), 190));
   QCOMPARE(edit.cursorPosition(), 9);
+  // A third click after a double-click selects the line, with its line break.
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointAt(2));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(2));
+  QCOMPARE(edit.selectedText(), QStringLiteral("abc def\n"));
+  // A press on the selection may start dragging it: the selection stays until the release,
+  // which, without a move, places the caret there.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, pointAt(5));
+  QCOMPARE(edit.selectedText(), QStringLiteral("abc def\n"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointAt(5));
+  QCOMPARE(edit.cursorPosition(), 5);
+  QVERIFY(!edit.hasSelection());
 }
 
 void TestMatrixEdit::InputMethod() {
