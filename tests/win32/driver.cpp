@@ -286,6 +286,45 @@ int ReadAccessible(HWND main, const wchar_t* file) {
   return result;
 }
 
+// Writes the clipboard's text as UTF-8 to `file`, waiting for it to hold some.
+int ReadClipboard(const wchar_t* file) {
+  std::wstring text;
+  for (DWORD waited = 0; waited < kWaitMs && text.empty(); waited += 20) {
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(nullptr)) {
+      if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* source = static_cast<const wchar_t*>(GlobalLock(data))) {
+          text = source;
+          GlobalUnlock(data);
+        }
+      }
+      CloseClipboard();
+    }
+    if (text.empty()) Sleep(20);
+  }
+  if (text.empty()) {
+    std::printf("no text on the clipboard\n");
+    return 1;
+  }
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes,
+                      nullptr, nullptr);
+  HANDLE out = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  const bool ok = out != INVALID_HANDLE_VALUE &&
+                  WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  return ok ? 0 : 1;
+}
+
+int EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return 1;
+  EmptyClipboard();
+  CloseClipboard();
+  return 0;
+}
+
 int Click(HWND main, int id) {
   HWND control = Control(main, id);
   if (!control) return 1;
@@ -433,6 +472,10 @@ int main(int argc, char** argv) {
     result = control && box.right - box.left == std::atoi(argv[3]) ? 0 : 1;
   } else if (command == "accessible" && argc == 3)
     result = ReadAccessible(main, Wide(argv[2]).c_str());
+  else if (command == "clipboard" && argc == 3)
+    result = ReadClipboard(Wide(argv[2]).c_str());
+  else if (command == "empty-clipboard")
+    result = EmptyTheClipboard();
   else if (command == "close")
     result = PostMessageW(main, WM_CLOSE, 0, 0) ? 0 : 1;
   std::fflush(stdout);

@@ -133,6 +133,29 @@ convert_and_compare gray RadioButton3 1 1 --form normalized --gray
 drv accessible "$(winpath "$work/accessible.txt")"
 cmp "$work/accessible.txt" "$work/gray.txt" || fail "the accessible value differs from the text"
 
+# Editing in the area: all of it to the clipboard (CR LF breaks), a typed character, its undo.
+drv focus txtOut
+drv empty-clipboard
+set_mark
+drv keys ctrl+a
+wait_log 'area-key'
+drv keys ctrl+c
+drv clipboard "$(winpath "$work/clipboard.txt")"
+cmp "$work/clipboard.txt" "$work/gray.txt" || fail "the clipboard differs from the text"
+set_mark
+drv keys ctrl+home
+wait_log 'area-key'
+set_mark
+drv keys x
+wait_log 'area-key'
+drv accessible "$(winpath "$work/typed.txt")"
+cmp "$work/typed.txt" <(printf x; cat "$work/gray.txt") || fail "the typed character is not in"
+set_mark
+drv keys ctrl+z
+wait_log 'area-key'
+drv accessible "$(winpath "$work/undone.txt")"
+cmp "$work/undone.txt" "$work/gray.txt" || fail "undo did not take the typed character back"
+
 # The font dialog opens, in its place, and cancels.
 set_mark
 drv click Button1
