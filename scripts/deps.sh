@@ -30,8 +30,9 @@ packages=(
   dpkg-dev file lintian
   # the sanitizer stage of scripts/test.sh and the fuzzers: Clang with its sanitizer runtimes
   clang libclang-rt-14-dev
-  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources
-  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest
+  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources;
+  # Wine's own fonts for the Windows window's test ("MS Sans Serif", "Small Fonts")
+  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest fonts-wine
 )
 for option in "$@"; do
   case "$option" in
