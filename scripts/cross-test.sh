@@ -37,10 +37,13 @@ for target in "${targets[@]}"; do
   dir=build-$target
   echo "== $target: build =="
   start=$SECONDS
+  # libpng and libjpeg-turbo: Debian's arm64 packages; for Windows built once from Debian's sources.
+  codecs=()
+  if [ "$target" = mingw ]; then codecs=(-C "$(scripts/mingw-codecs.sh)"); fi
   # The native build's optimisation without its debug information, which only costs time here.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DKARVELIN_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" "${codecs[@]}" \
     -DKARVELIN_WINDOW=OFF -DKARVELIN_CLI=ON -DKARVELIN_BENCH=OFF \
     -DKARVELIN_GTEST_FROM_SOURCE=ON >/dev/null
   cmake --build "$dir" -j "$jobs"

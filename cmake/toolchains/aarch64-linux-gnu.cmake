@@ -1,5 +1,7 @@
 # Cross build for 64-bit ARM Linux with Debian's cross compiler (package g++-aarch64-linux-gnu),
-# the tests run under qemu-user with the target's libraries from /usr/aarch64-linux-gnu.
+# the tests run under qemu-user with the target's libraries from /usr/aarch64-linux-gnu. libpng,
+# libjpeg-turbo and zlib are Debian's arm64 packages, installed beside the native ones (multiarch:
+# /usr/lib/aarch64-linux-gnu, which the cross compiler searches too).
 #   cmake -S . -B build-aarch64 -G Ninja \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
 #     -DKARVELIN_WINDOW=OFF -DKARVELIN_CLI=OFF -DKARVELIN_BENCH=OFF -DKARVELIN_GTEST_FROM_SOURCE=ON
@@ -10,7 +12,8 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
