@@ -2,6 +2,8 @@
 # Builds the core, karvelin-matrix and their tests for 64-bit Windows (MinGW-w64, run under Wine)
 # and for 64-bit ARM Linux (run under qemu-user), runs the tests there through CTest, and
 # compares the tool's output with the native build's byte for byte (scripts/cross-compare.sh).
+# For Windows it then builds the zip and the installer and tries them out
+# (scripts/windows-package-test.sh).
 # The window stays a native build: Debian has no Qt for MinGW. Needs scripts/deps.sh.
 #   scripts/cross-test.sh [--native DIR] [mingw|aarch64]...   (both when none is named)
 # DIR is the native build whose karvelin-matrix is the reference (default: build); the tool is
@@ -56,6 +58,9 @@ for target in "${targets[@]}"; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   tested=$SECONDS
   scripts/cross-compare.sh "$native" "$dir" "$target"
+  compared=$SECONDS
+  # The zip and the installer, tried out in a fresh Wine prefix.
+  if [ "$target" = mingw ]; then scripts/windows-package-test.sh "$dir"; fi
   echo "== $target: built in $((built - start)) s, tested in $((tested - built)) s," \
-    "compared in $((SECONDS - tested)) s =="
+    "compared in $((compared - tested)) s, packaged in $((SECONDS - compared)) s =="
 done

@@ -9,7 +9,9 @@
 ;   KarvelinInstallFiles and KarvelinRemoveFiles and KARVELIN_SIZE_KB), MAIN_EXE (the program
 ;   whose icon Apps shows) and WINDOW when karvelin.exe is part of it.
 
-Unicode true
+; A 64-bit installer for 64-bit programs: Program Files and the registry without redirection,
+; and it runs where Wine has no 32-bit part.
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
@@ -106,6 +108,15 @@ Section Uninstall
   Delete "$INSTDIR\Uninstall.exe"
   ; Only when empty.
   RMDir "$INSTDIR"
+  ; So is the user's Programs folder, which the installer makes where it is missing (the
+  ; fallback as in MultiUser.nsh).
+  GetKnownFolderPath $0 {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; FOLDERID_UserProgramFiles
+  ${If} $0 == ""
+    StrCpy $0 "$LOCALAPPDATA\Programs"
+  ${EndIf}
+  ${If} "$0\Karvelin" == $INSTDIR
+    RMDir "$0"
+  ${EndIf}
   Delete "$SMPROGRAMS\Karvelin.lnk"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd
