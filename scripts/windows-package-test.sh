@@ -84,7 +84,7 @@ try_mode() {  # MODE(CurrentUser|AllUsers) HIVE_FILE FOLDER START_MENU
     # The window under a virtual X server; Wine names its X windows' class after the program.
     if xvfb-run -a sh -c '
         wine "$1" >/dev/null 2>&1 &
-        xdotool search --sync --onlyvisible --class karvelin.exe >/dev/null
+        timeout 60 xdotool search --sync --onlyvisible --class karvelin.exe >/dev/null
         status=$?
         wineserver -k
         exit $status' sh "$folder/karvelin.exe" </dev/null; then
