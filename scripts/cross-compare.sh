@@ -14,7 +14,12 @@ case "$3" in
     cross=(wine "$cross_dir/cli/karvelin-matrix.exe")
     export WINEPREFIX="$cross_dir/wine" WINEDEBUG=-all
     ;;
-  aarch64) cross=(qemu-aarch64 -L /usr/aarch64-linux-gnu "$cross_dir/cli/karvelin-matrix") ;;
+  aarch64)
+    # As the toolchain file's emulator: the cross compiler's C library, not Debian's arm64 one.
+    cross=(qemu-aarch64 -L /usr/aarch64-linux-gnu
+      -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu
+      "$cross_dir/cli/karvelin-matrix")
+    ;;
   *) echo "unknown target: $3 (mingw, aarch64)" >&2; exit 2 ;;
 esac
 

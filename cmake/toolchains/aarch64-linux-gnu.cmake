@@ -20,4 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(KARVELIN_QEMU NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KARVELIN_QEMU} -L /usr/aarch64-linux-gnu)
+# The C library beside the cross compiler's loader: with Debian's arm64 libc6 installed too (it
+# comes with those libraries), the loader would otherwise take that one from the host's
+# ld.so.cache, and the two do not match.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KARVELIN_QEMU} -L /usr/aarch64-linux-gnu
+    -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu)
