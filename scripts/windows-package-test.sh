@@ -36,6 +36,14 @@ for text in README.txt LICENSE.txt; do
     fail "$text in the zip has lines without CR LF"
 done
 
+# Every program carries the icon and its version, as windres reads them back.
+for exe in "$build/packaging/windows/stage"/*.exe; do
+  resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
+  grep -q "RT_GROUP_ICON" <<<"$resources" || fail "$(basename "$exe") has no icon"
+  grep -qF "VALUE \"FileVersion\", \"$version\"" <<<"$resources" ||
+    fail "$(basename "$exe") has no version information"
+done
+
 work=$(mktemp -d)
 cleanup() {
   WINEPREFIX=$work/wine wineserver -k 2>/dev/null || true
