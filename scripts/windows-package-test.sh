@@ -112,6 +112,21 @@ try_mode() {  # MODE(CurrentUser|AllUsers) HIVE_FILE FOLDER START_MENU
   return 0
 }
 
+# The portable zip, unzipped: its tools turn a PNG picture into a matrix and the matrix back
+# into a picture of the same pixels.
+echo "== the zip =="
+unzip -q "$zip" -d "$work/zip"
+portable=$work/zip/karvelin-$version-windows-x86_64
+convert -size 7x5 gradient:red-blue "$work/picture.png"
+if (cd "$work" && wine "$portable/karvelin-matrix.exe" --form=winrgb -o first.txt picture.png &&
+  wine "$portable/karvelin-bitmap.exe" -o back.bmp first.txt &&
+  wine "$portable/karvelin-matrix.exe" --form=winrgb -o second.txt back.bmp &&
+  cmp -s first.txt second.txt && [ -s first.txt ]); then
+  echo "the zip's karvelin-matrix.exe and karvelin-bitmap.exe: PNG to matrix and back"
+else
+  fail "the zip's tools did not turn a PNG into a matrix and back"
+fi
+
 user=$(ls "$drive/users" | grep -vx Public | head -1)
 try_mode CurrentUser "$WINEPREFIX/user.reg" "$drive/users/$user/AppData/Local/Programs/Karvelin" \
   "$drive/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
