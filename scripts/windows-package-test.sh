@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows zip and installer in a MinGW cross build and tries the installer out in a
-# fresh Wine prefix, for the current user and for all users: a silent install (/S) puts the files,
+# Builds the Windows zip and installer in a MinGW cross build and tries them out in a fresh Wine
+# prefix: the zip's tools turn a PNG into a matrix and back; for the current user and for all
+# users, a silent install (/S) puts the files,
 # the Start-menu entry and the Apps entry (the Uninstall key) in place, the installed
 # karvelin-matrix.exe runs and the installed karvelin.exe shows its window; the silent uninstall
 # removes all of it again, and after a restart (which deletes the uninstaller's copy of itself in
