@@ -67,7 +67,8 @@ class TNoDialogs : public karvelin::TDialogs {
  public:
   std::optional<QString> OpenBitmapFileName(QWidget*, const QString&) override { return {}; }
   std::optional<QString> SaveTextFileName(QWidget*, const QString&) override { return {}; }
-  std::optional<karvelin::TFontChoice> ChooseFont(QWidget*, const karvelin::TFontChoice&) override {
+  std::optional<karvelin::TQtFontChoice> ChooseFont(QWidget*,
+                                                    const karvelin::TQtFontChoice&) override {
     return {};
   }
   void ShowError(QWidget*, const QString&, const QString& message) override {

@@ -2,9 +2,10 @@
 # Builds the core, karvelin-matrix and their tests for 64-bit Windows (MinGW-w64, run under Wine)
 # and for 64-bit ARM Linux (run under qemu-user), runs the tests there through CTest, and
 # compares the tool's output with the native build's byte for byte (scripts/cross-compare.sh).
+# The Qt window stays a native build (Debian has no Qt for MinGW); the Windows build has its own
+# Win32 window, karvelin.exe, whose end-to-end test runs under Wine in Xvfb with the other tests.
 # For Windows it then builds the zip and the installer and tries them out
-# (scripts/windows-package-test.sh).
-# The window stays a native build: Debian has no Qt for MinGW. Needs scripts/deps.sh.
+# (scripts/windows-package-test.sh). Needs scripts/deps.sh.
 #   scripts/cross-test.sh [--native DIR] [mingw|aarch64]...   (both when none is named)
 # DIR is the native build whose karvelin-matrix is the reference (default: build); the tool is
 # built there when it is missing.

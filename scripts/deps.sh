@@ -18,14 +18,17 @@ packages=(
   python3 python3-numpy python3-pil imagemagick
   # window tests under a virtual X server with a window manager
   xvfb xauth xdotool x11-utils openbox
+  # the output area read through the accessibility bus (AT-SPI) in a D-Bus session of its own
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   # the test that numpy and Python's csv read the command-line tool's matrices
   python3 python3-numpy
   # manual pages, desktop entry and metainfo checks
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian
   dpkg-dev file lintian
-  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources
-  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest
+  # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources;
+  # Wine's own fonts for the Windows window's test ("MS Sans Serif", "Small Fonts")
+  g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest fonts-wine
   # their PNG and JPEG: Debian's arm64 libraries (multiarch), and for Windows zlib and what
   # scripts/mingw-codecs.sh builds libpng and libjpeg-turbo from Debian's sources with;
   # the Windows installer

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include "font_dialog.h"
+#include "geometry.h"
+#include "main_form.h"
 #include "placement.h"
 
 namespace karvelin {
@@ -81,7 +83,7 @@ std::optional<QString> TQtDialogs::SaveTextFileName(QWidget* parent, const QStri
   return RunFileDialog(dialog);
 }
 
-std::optional<TFontChoice> TQtDialogs::ChooseFont(QWidget* parent, const TFontChoice& initial) {
+std::optional<TQtFontChoice> TQtDialogs::ChooseFont(QWidget* parent, const TQtFontChoice& initial) {
   TFontDialog dialog(parent, initial);
   PlaceDialog(&dialog, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -101,8 +103,11 @@ void TQtDialogs::Beep() {
 }
 
 QPoint DialogPosition(const QRect& screen, const QRect& available, const QSize& dialog) {
-  return {screen.x() + (screen.width() - dialog.width()) / 2,
-          available.y() + (available.height() - dialog.height()) / 3};
+  const TPoint at =
+      DialogPosition(TRect{screen.x(), screen.y(), screen.width(), screen.height()},
+                     TRect{available.x(), available.y(), available.width(), available.height()},
+                     TSize{dialog.width(), dialog.height()});
+  return {at.X, at.Y};
 }
 
 void PlaceDialog(QWidget* dialog, QWidget* anchor) {
@@ -115,8 +120,7 @@ void PlaceDialog(QWidget* dialog, QWidget* anchor) {
 }
 
 QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-  return message;
+  return QString::fromStdString(ErrorBoxText(std::string_view(message.toStdString())));
 }
 
 }  // namespace karvelin

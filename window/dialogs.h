@@ -18,7 +18,7 @@ namespace karvelin {
 
 // What the font dialog edits: the font (face, pixel height, weight, italic, underline, strike-out)
 // and the text colour.
-struct TFontChoice {
+struct TQtFontChoice {
   QFont Font;
   QColor Color;
   // Set by the dialog: whether the user changed the colour or the script/face.
@@ -37,7 +37,8 @@ class TDialogs {
                                                     const QString& initialName) = 0;
   virtual std::optional<QString> SaveTextFileName(QWidget* parent, const QString& initialName) = 0;
   // The chosen font and colour, or nothing when cancelled.
-  virtual std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) = 0;
+  virtual std::optional<TQtFontChoice> ChooseFont(QWidget* parent,
+                                                  const TQtFontChoice& initial) = 0;
   // The modal critical message box with an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& message) = 0;
   // The platform's default beep.
@@ -48,7 +49,7 @@ class TQtDialogs : public TDialogs {
  public:
   std::optional<QString> OpenBitmapFileName(QWidget* parent, const QString& initialName) override;
   std::optional<QString> SaveTextFileName(QWidget* parent, const QString& initialName) override;
-  std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) override;
+  std::optional<TQtFontChoice> ChooseFont(QWidget* parent, const TQtFontChoice& initial) override;
   void ShowError(QWidget* parent, const QString& title, const QString& message) override;
   void Beep() override;
 };
@@ -59,12 +60,11 @@ class TQtDialogs : public TDialogs {
 void PlaceDialog(QWidget* dialog, QWidget* anchor);
 
 // The top-left corner that PlaceDialog gives a dialog of size `dialog` on a screen whose whole
-// area is `screen` and whose area left free by task bars and docks is `available`. Quotients are
-// truncated toward zero, so a dialog larger than the screen stands partly off it.
+// area is `screen` and whose area left free by task bars and docks is `available`: the form's
+// DialogPosition (geometry.h) in Qt's types.
 QPoint DialogPosition(const QRect& screen, const QRect& available, const QSize& dialog);
 
-// The message of the general error box: a full stop is added when the text is not empty and its
-// last character comes after "." in character-code order.
+// The message of the general error box: the form's ErrorBoxText (main_form.h) in Qt's types.
 QString ErrorBoxText(const QString& message);
 
 }  // namespace karvelin

@@ -82,7 +82,7 @@ int PointsToPixels(qreal points, qreal dotsPerInch) {
   return pixels < 1 ? 1 : static_cast<int>(pixels);
 }
 
-TFontDialog::TFontDialog(QWidget* parent, const TFontChoice& choice)
+TFontDialog::TFontDialog(QWidget* parent, const TQtFontChoice& choice)
     : QDialog(parent), initial_(choice) {
   setWindowTitle(QFontDialog::tr("Select Font"));
 
@@ -136,9 +136,9 @@ TFontDialog::TFontDialog(QWidget* parent, const TFontChoice& choice)
   initialColor_ = index;
 }
 
-TFontChoice TFontDialog::Choice() const {
+TQtFontChoice TFontDialog::Choice() const {
   const QFont chosen = dlgFont->currentFont();
-  TFontChoice result = initial_;
+  TQtFontChoice result = initial_;
   QFont& font = result.Font;
   const bool faceChanged = chosen.family() != shown_.family();
   if (faceChanged) font.setFamily(chosen.family());

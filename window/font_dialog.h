@@ -16,14 +16,14 @@ class TFontDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TFontDialog(QWidget* parent, const TFontChoice& choice);
+  TFontDialog(QWidget* parent, const TQtFontChoice& choice);
 
   // The choice as the dialog shows it now: what OK hands to the window. The size is a pixel
   // height; face and size that the user left alone are returned exactly as they came in.
-  TFontChoice Choice() const;
+  TQtFontChoice Choice() const;
 
  private:
-  TFontChoice initial_;
+  TQtFontChoice initial_;
   QFontDialog* dlgFont = nullptr;
   QComboBox* cmbColor = nullptr;
   // Qt's writing-system box inside dlgFont, when it can be found.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,17 +12,15 @@
 #include <QScrollArea>
 #include <algorithm>
 
-#include "cp1252.h"
 #include "dialogs.h"
+#include "geometry.h"
 #include "group_box.h"
 #include "image.h"
 #include "matrix_edit.h"
-#include "native_path.h"
 #include "picture.h"
 #include "placement.h"
 #include "progress_bar.h"
 #include "splitter.h"
-#include "text_file.h"
 
 namespace karvelin {
 
@@ -67,8 +64,22 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
+struct TfrmMain::TAdapters {
+  TQtButton btnLoad, btnSave, btnConvert;
+  TQtEdit txtSep;
+  TQtCheck CheckBox1, RadioButton1, RadioButton2, RadioButton3;
+  TQtEdit txtNorm;
+  TQtUpDown UpDown1;
+  TQtCheck chkRound, chkGray;
+  TQtLabel lblState;
+  TQtProgress pbState;
+  TQtPicture imgIn;
+  TQtOutput txtOut;
+};
+
 TfrmMain::TfrmMain(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
   CreateControls();
+  CreateForm();
   LoadFormPicture();
   ArrangeControls();
   SetTabOrder();
@@ -86,7 +97,22 @@ TfrmMain::~TfrmMain() {
   // must no longer hear of it.
   disconnect(qApp, nullptr, this, nullptr);
   qApp->removeEventFilter(this);
-  SetBusyCursor(false);
+  form_.reset();  // switches the busy cursor off
+}
+
+void TfrmMain::CreateForm() {
+  adapters_.reset(new TAdapters{
+      TQtButton(btnLoad), TQtButton(btnSave), TQtButton(btnConvert), TQtEdit(txtSep),
+      TQtCheck(CheckBox1), TQtCheck(RadioButton1), TQtCheck(RadioButton2), TQtCheck(RadioButton3),
+      TQtEdit(txtNorm), TQtUpDown(UpDown1), TQtCheck(chkRound), TQtCheck(chkGray),
+      TQtLabel(lblState), TQtProgress(pbState), TQtPicture(imgIn), TQtOutput(txtOut)});
+  TAdapters& a = *adapters_;
+  platform_ = std::make_unique<TQtFormPlatform>(dialogs_, this, txtOut);
+  form_ = std::make_unique<TMainForm>(
+      TMainFormControls{a.btnLoad, a.btnSave, a.btnConvert, a.txtSep, a.CheckBox1, a.RadioButton1,
+                        a.RadioButton2, a.RadioButton3, a.txtNorm, a.UpDown1, a.chkRound, a.chkGray,
+                        a.lblState, a.pbState, a.imgIn, a.txtOut},
+      *platform_);
 }
 
 void TfrmMain::CreateControls() {
@@ -121,12 +147,17 @@ void TfrmMain::CreateControls() {
   lblState->setGeometry(16, 144, 33, 13);
   // A label takes the size of its text, as SetStatus has it do for every status.
   lblState->adjustSize();
+  // The bar reads as the status it shows.
+  lblState->setBuddy(pbState);
 
   Label1 = Make<QLabel>(pnlOption, "Label1", QStringLiteral("Tennzeichen:"));
   Label1->setGeometry(168, 32, 65, 13);
   txtSep = Make<QLineEdit>(pnlOption, "txtSep", QStringLiteral("; "));
   txtSep->setGeometry(168, 48, 129, 21);
   txtSep->setMaxLength(10);
+  // A screen reader names the edit after its label (the caption has no "&", so this adds no
+  // accelerator).
+  Label1->setBuddy(txtSep);
   CheckBox1 = Make<QCheckBox>(pnlOption, "CheckBox1", QStringLiteral("Tab"));
   CheckBox1->setGeometry(168, 72, 97, 17);
   Button1 = Make<QPushButton>(pnlOption, "Button1", QStringLiteral("Schrift"));
@@ -148,6 +179,9 @@ void TfrmMain::CreateControls() {
   UpDown1 = Make<TUpDown>(pnlOption, "UpDown1");
   UpDown1->setGeometry(464, 72, 13, 21);
   UpDown1->SetPosition(255);
+  // The range's edit and arrows have no label of their own: the radio button before them is it.
+  txtNorm->setAccessibleName(RadioButton3->text());
+  UpDown1->setAccessibleName(RadioButton3->text());
   chkRound = Make<QCheckBox>(pnlOption, "chkRound", QStringLiteral("Runden"));
   chkRound->setGeometry(416, 96, 65, 17);
   chkRound->setChecked(true);
@@ -182,11 +216,7 @@ void TfrmMain::CreateControls() {
   txtOut->setTabStopDistance(48);
   txtOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtOut->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  QPalette outputPalette = txtOut->palette();
-  outputPalette.setColor(QPalette::Base, QColor(192, 192, 192));
-  outputPalette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-  txtOut->setPalette(outputPalette);
-  lines_ = std::make_unique<TRichEditLines>(*txtOut);
+  UpdateOutputColors();
 
   btnLoad->setFocus();
 }
@@ -241,164 +271,24 @@ void TfrmMain::ConnectHandlers() {
 }
 
 QPoint TfrmMain::CenteredPosition(const QRect& screen, const QSize& outer) {
-  return {screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
-          screen.y() + std::max(0, (screen.height() - outer.height()) / 2)};
-}
-
-TConvertOptions TfrmMain::ConvertOptions() const {
-  TConvertOptions options;
-  options.GrayFirst = chkGray->isChecked();
-  options.Form = RadioButton1->isChecked()   ? pfWinRGB
-                 : RadioButton2->isChecked() ? pfHtmlHex
-                                             : pfNormalized;
-  options.Range = static_cast<std::int16_t>(UpDown1->Position());
-  options.RoundValues = chkRound->isChecked();
-  options.Separator =
-      CheckBox1->isChecked() ? std::string("\t") : Utf8ToCp1252(txtSep->text().toStdString());
-  return options;
+  const TPoint at = WindowPosition({screen.x(), screen.y(), screen.width(), screen.height()},
+                                   {outer.width(), outer.height()});
+  return {at.X, at.Y};
 }
 
 QString TfrmMain::OutputText() const {
-  return TRichEditLines::EditorText(*txtOut);
+  return txtOut->toPlainText();
 }
 
-// --- Handlers ---------------------------------------------------------------------------------
-
-void TfrmMain::FormCreate() {
-  CheckBox1->setChecked(true);
-}
-
-void TfrmMain::CheckBox1Click() {
-  if (CheckBox1->isChecked()) {
-    txtSep->setText(QStringLiteral("\t"));
-    txtSep->setEnabled(false);
-  } else {
-    txtSep->setText(QStringLiteral("; "));
-    txtSep->setEnabled(true);
-  }
-}
-
-void TfrmMain::UpDown1Click(TUpDown::TUDBtnType) {
-  txtNorm->setText(QString::number(UpDown1->Position()));
-}
-
-void TfrmMain::btnConvertClick() {
-  const TConvertOptions options = ConvertOptions();
-  TPicturePixels raster(imgIn->Picture());
-  // Whatever way the run ends, the output area receives the lines it took and the picture
-  // display shows the pixels as they are now.
-  struct TRunEnd {
-    TfrmMain& form;
-    bool grayPass;
-    ~TRunEnd() {
-      form.lines_->EndUpdate();
-      if (grayPass) form.imgIn->PixelsChanged();
-    }
-  };
-  lines_->BeginUpdate();
-  // The matrix's text at its longest: every entry at its widest, and a line break per row.
-  const auto width = static_cast<std::uint64_t>(std::max(0, raster.Width()));
-  const auto height = static_cast<std::uint64_t>(std::max(0, raster.Height()));
-  const std::uint64_t longest =
-      width * height * (MaxPixelTextLength(options) + options.Separator.size()) + height;
-  lines_->Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(longest, SIZE_MAX)));
-  const TRunEnd runEnd{*this, options.GrayFirst};
-  RunConversion(raster, options, *this);
-}
-
-void TfrmMain::btnLoadClick() {
-  std::optional<QString> fileName;
-  try {
-    fileName = dialogs_.OpenBitmapFileName(this, OpenDialog1.FileName);
-  } catch (...) {
-    return;  // a dialog that cannot open is a dialog that chose nothing
-  }
-  if (!fileName) return;
-  try {
-    OpenDialog1.FileName = *fileName;
-    imgIn->Picture().LoadFromFile(NativePath(fileName->toStdString()));
-    imgIn->PictureChanged();
-    btnConvert->setEnabled(true);
-  } catch (...) {
-    dialogs_.Beep();
-    imgIn->Picture().Clear();
-    imgIn->PictureChanged();
-    btnConvert->setEnabled(false);
-  }
-}
-
-void TfrmMain::btnSaveClick() {
-  try {
-    const std::optional<QString> fileName = dialogs_.SaveTextFileName(this, SaveDialog1.FileName);
-    if (!fileName) return;
-    SaveDialog1.FileName = *fileName;
-    SaveTextFile(*fileName, lines_->Text());
-  } catch (...) {
-    dialogs_.Beep();
-  }
-}
-
-void TfrmMain::Button1Click() {
-  try {
-    const TFontChoice initial{txtOut->font(), txtOut->palette().color(QPalette::Text)};
-    const std::optional<TFontChoice> choice = dialogs_.ChooseFont(this, initial);
-    if (!choice) return;
-    QFont font = txtOut->font();
-    font.setFamily(choice->Font.family());
-    const int pixels = choice->Font.pixelSize() > 0 ? choice->Font.pixelSize()
-                                                    : QFontInfo(choice->Font).pixelSize();
-    font.setPixelSize(std::max(1, pixels));
-    font.setBold(choice->Font.weight() > QFont::Normal);
-    font.setItalic(choice->Font.italic());
-    font.setUnderline(choice->Font.underline());
-    font.setStrikeOut(choice->Font.strikeOut());
-    txtOut->setFont(font);
-    if (choice->ColorChanged) {
-      QPalette palette = txtOut->palette();
-      for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::Text, choice->Color);
-      txtOut->setPalette(palette);
-    }
-  } catch (...) {
-    dialogs_.Beep();
-  }
-}
-
-void TfrmMain::txtOutExit() {
-  btnSave->setEnabled(!txtOut->isEmpty());
-}
-
-// --- The conversion view ----------------------------------------------------------------------
-
-void TfrmMain::SetStatus(std::string_view text) {
-  lblState->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  lblState->adjustSize();
-  lblState->repaint();
-}
-
-void TfrmMain::SetProgressMax(int maximum) {
-  pbState->SetMax(maximum);
-}
-
-void TfrmMain::SetProgressPosition(int position) {
-  pbState->SetPosition(position);
-}
-
-void TfrmMain::RepaintProgress() {
-  pbState->repaint();
-}
-
-void TfrmMain::SetBusyCursor(bool on) {
-  if (on == busy_) return;
-  busy_ = on;
-  if (on)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
-    QApplication::restoreOverrideCursor();
-}
-
-void TfrmMain::SetSaveEnabled(bool on) {
-  btnSave->setEnabled(on);
+void TfrmMain::UpdateOutputColors() {
+  QPalette colors = txtOut->palette();
+  colors.setColor(QPalette::Base, QtColorOf(kOutputBackground));
+  const QColor current = colors.color(QPalette::Text);
+  // A colour the user chose in the font dialog stays; the window's own follows the theme.
+  if (autoTextColor_.isValid() && current != autoTextColor_) return;
+  autoTextColor_ = QtColorOf(OutputTextColor(ColorOf(palette().color(QPalette::WindowText))));
+  colors.setColor(QPalette::Text, autoTextColor_);
+  txtOut->setPalette(colors);
 }
 
 // --- Platform glue ----------------------------------------------------------------------------
@@ -411,6 +301,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 void TfrmMain::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) RefreshDecimalSeparator();
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && txtOut) UpdateOutputColors();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -466,12 +357,6 @@ bool TfrmMain::HandleAccelerator(const QKeyEvent& event) {
 void TfrmMain::OnFocusChanged(QWidget* old, QWidget* now) {
   // Another window taking the focus leaves the window's own focused control as it is.
   if (old == txtOut && now && now != txtOut && now->window() == this) txtOutExit();
-}
-
-void TfrmMain::ShowErrorBox(const std::exception* error) {
-  SetBusyCursor(false);
-  const QString message = error ? QString::fromUtf8(error->what()) : QString();
-  dialogs_.ShowError(this, QCoreApplication::applicationName(), ErrorBoxText(message));
 }
 
 void TfrmMain::ImageMoved() {

@@ -1,17 +1,16 @@
 #pragma once
 
 // The main window: the picture area on the left, the output area on the right, the option box
-// along the bottom, and the handlers of every user action.
+// along the bottom. The rules of every user action are TMainForm's (form/main_form.h); the window
+// builds the controls, lays them out, and forwards each event to the form's handler.
 
 #include <QString>
 #include <QWidget>
-#include <exception>
 #include <memory>
-#include <string_view>
 
-#include "conversion_run.h"
+#include "form_controls_qt.h"
+#include "main_form.h"
 #include "pixel_form.h"
-#include "rich_edit_lines.h"
 #include "up_down.h"
 
 class QCheckBox;
@@ -32,12 +31,7 @@ class TMatrixEdit;
 class TProgressBar;
 class TSplitter;
 
-// What the window keeps of a file dialog between two uses.
-struct TFileDialog {
-  QString FileName;
-};
-
-class TfrmMain : public QWidget, public TConversionView {
+class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
@@ -54,30 +48,27 @@ class TfrmMain : public QWidget, public TConversionView {
   // the screen's top-left corner.
   static QPoint CenteredPosition(const QRect& screen, const QSize& outer);
 
+  // The form's rules and state, the dialogs' remembered names among them.
+  TMainForm& Form() noexcept { return *form_; }
+  const TMainForm& Form() const noexcept { return *form_; }
+
   // The choices of a conversion run, as the option controls show them now.
-  TConvertOptions ConvertOptions() const;
+  TConvertOptions ConvertOptions() const { return form_->ConvertOptions(); }
 
   // The output area's text as the user sees it, "\n" for every line break.
   QString OutputText() const;
+  // The output area's lines, as the run writes them and a save reads them.
+  TOutputLines& Lines() noexcept { return form_->Lines(); }
 
-  // --- Handlers, one per user action ---
-  void FormCreate();
-  void CheckBox1Click();
-  void UpDown1Click(TUpDown::TUDBtnType button);
-  void btnConvertClick();
-  void btnLoadClick();
-  void btnSaveClick();
-  void Button1Click();
-  void txtOutExit();
-
-  // --- TConversionView ---
-  void SetStatus(std::string_view text) override;
-  void SetProgressMax(int maximum) override;
-  void SetProgressPosition(int position) override;
-  void RepaintProgress() override;
-  void SetBusyCursor(bool on) override;
-  void SetSaveEnabled(bool on) override;
-  TOutputLines& Lines() override { return *lines_; }
+  // --- Handlers, one per user action: the form's, as the events call them ---
+  void FormCreate() { form_->FormCreate(); }
+  void CheckBox1Click() { form_->CheckBox1Click(); }
+  void UpDown1Click(TUpDown::TUDBtnType) { form_->UpDown1Click(); }
+  void btnConvertClick() { form_->btnConvertClick(); }
+  void btnLoadClick() { form_->btnLoadClick(); }
+  void btnSaveClick() { form_->btnSaveClick(); }
+  void Button1Click() { form_->Button1Click(); }
+  void txtOutExit() { form_->txtOutExit(); }
 
   // --- Controls, named as the form names them ---
   QGroupBox* pnlOption;
@@ -87,7 +78,7 @@ class TfrmMain : public QWidget, public TConversionView {
   TImage* imgIn;
   TSplitter* Splitter1;
   QWidget* pnlRight;
-  TMatrixEdit* txtOut;
+  TMatrixEdit* txtOut = nullptr;
   QPushButton* btnLoad;
   QPushButton* btnSave;
   QPushButton* btnConvert;
@@ -106,8 +97,6 @@ class TfrmMain : public QWidget, public TConversionView {
   TUpDown* UpDown1;
   QCheckBox* chkRound;
   QCheckBox* chkGray;
-  TFileDialog OpenDialog1;
-  TFileDialog SaveDialog1;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -116,6 +105,7 @@ class TfrmMain : public QWidget, public TConversionView {
 
  private:
   void CreateControls();
+  void CreateForm();
   void LoadFormPicture();
   void ArrangeControls();
   void SetTabOrder();
@@ -125,27 +115,24 @@ class TfrmMain : public QWidget, public TConversionView {
   // The accelerators of "Bitmap &laden" and "Textdatei &speichern": true when `event` pressed one.
   bool HandleAccelerator(const QKeyEvent& event);
   void OnFocusChanged(QWidget* old, QWidget* now);
-  void ShowErrorBox(const std::exception* error);
   void ImageMoved();
+  // The output area's text colour for the window's palette: readable on its grey.
+  void UpdateOutputColors();
 
   // A handler as Qt calls it: no exception gets through to the event loop; each one reaches
   // the general error box instead.
   template <auto Handler, typename... Args>
   auto Guarded() {
-    return [this](Args... args) {
-      try {
-        (this->*Handler)(args...);
-      } catch (const std::exception& error) {
-        ShowErrorBox(&error);
-      } catch (...) {
-        ShowErrorBox(nullptr);
-      }
-    };
+    return [this](Args... args) { form_->RunGuarded([&] { (this->*Handler)(args...); }); };
   }
 
   TDialogs& dialogs_;
-  std::unique_ptr<TRichEditLines> lines_;
-  bool busy_ = false;
+  // The controls as the form sees them, the platform, and the form.
+  struct TAdapters;
+  std::unique_ptr<TAdapters> adapters_;
+  std::unique_ptr<TQtFormPlatform> platform_;
+  std::unique_ptr<TMainForm> form_;
+  QColor autoTextColor_;  // the text colour the window gave the area; another one is the user's
 };
 
 }  // namespace karvelin

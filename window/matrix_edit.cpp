@@ -1,32 +1,22 @@
 #include "matrix_edit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QFontMetricsF>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
+#include "accessibility.h"
+
 namespace karvelin {
 
 namespace {
 
-// The blank border around the text, as Qt's plain-text editor leaves it.
-constexpr int kMargin = 4;
 constexpr int kHorizontalStep = 20;
-// Geometry of more lines than this is dropped and measured again when it is needed.
-constexpr std::size_t kGeometryLimit = 4096;
-// What the input method sees of the caret's line: this much either side of the caret.
-constexpr qsizetype kSurrounding = 256;
-
-bool IsBreak(QChar c) noexcept {
-  return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
 
 QString MenuText(const char* text, QKeySequence::StandardKey key) {
   QString label = QCoreApplication::translate("QWidgetTextControl", text);
@@ -36,212 +26,84 @@ QString MenuText(const char* text, QKeySequence::StandardKey key) {
   return label;
 }
 
+std::u16string_view View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 }  // namespace
 
-TMatrixEdit::TMatrixEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+double TMatrixEdit::TFontAdvances::Advance(char16_t c) const {
+  return metrics_.horizontalAdvance(QChar(c));
+}
+
+double TMatrixEdit::TFontAdvances::PairAdvance(char16_t high, char16_t low) const {
+  const QChar pair[] = {QChar(high), QChar(low)};
+  return metrics_.horizontalAdvance(QString(pair, 2));
+}
+
+TMatrixEdit::TMatrixEdit(QWidget* parent)
+    : QAbstractScrollArea(parent), lines_(model_), advances_(font()) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
   viewport()->setCursor(Qt::IBeamCursor);
   horizontalScrollBar()->setSingleStep(kHorizontalStep);
   verticalScrollBar()->setSingleStep(1);
+  model_.SetObserver(this);
   ResetMetrics();
   UpdateScrollBars();
+  InstallAccessibility();
 }
 
-TMatrixEdit::~TMatrixEdit() = default;
+TMatrixEdit::~TMatrixEdit() {
+  model_.SetObserver(nullptr);
+}
 
 // --- The text -----------------------------------------------------------------------------------
 
-QString TMatrixEdit::NormalizedBreaks(const QString& text) {
-  if (std::none_of(text.begin(), text.end(), IsBreak)) return text;
-  QString normal;
-  normal.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    normal += IsBreak(c) ? QChar(u'\n') : c;
-  }
-  return normal;
+QString TMatrixEdit::textRange(TTextPos pos, TTextPos length) const {
+  pos = std::clamp<TTextPos>(pos, 0, text().Length());
+  length = std::clamp<TTextPos>(length, 0, text().Length() - pos);
+  QString range(length, Qt::Uninitialized);
+  text().CopyTo(pos, length, reinterpret_cast<char16_t*>(range.data()));
+  return range;
+}
+
+QString TMatrixEdit::toPlainText() const {
+  return textRange(0, text().Length());
 }
 
 void TMatrixEdit::setPlainText(const QString& text) {
-  adoptText(TMatrixText(NormalizedBreaks(text)));
-}
-
-void TMatrixEdit::adoptText(TMatrixText&& text) {
-  text_ = std::move(text);
-  caret_ = anchor_ = 0;
-  preferredX_ = -1;
-  undo_.clear();
-  redo_.clear();
-  geometry_.clear();
-  longestLine_ = -1;
-  horizontalScrollBar()->setValue(0);
-  verticalScrollBar()->setValue(0);
-  Changed();
-}
-
-TMatrixText TMatrixEdit::releaseText() {
-  TMatrixText text = std::move(text_);
-  text_ = TMatrixText();
-  caret_ = anchor_ = 0;
-  preferredX_ = -1;
-  undo_.clear();
-  redo_.clear();
-  geometry_.clear();
-  longestLine_ = -1;
-  viewport()->update();
-  return text;
-}
-
-void TMatrixEdit::appendText(const QString& text) {
-  Apply(text_.Length(), 0, NormalizedBreaks(text));
-  emit textChanged();
-  UpdateScrollBars();
-  viewport()->update();
-}
-
-void TMatrixEdit::clear() {
-  adoptText(TMatrixText());
+  model_.SetText(View(text));
 }
 
 void TMatrixEdit::insertPlainText(const QString& text) {
-  const QString inserted = NormalizedBreaks(text);
-  if (inserted.isEmpty() && !hasSelection()) return;
-  const qsizetype start = std::min(caret_, anchor_);
-  Edit(start, std::max(caret_, anchor_) - start, inserted);
-}
-
-void TMatrixEdit::setSelection(qsizetype anchor, qsizetype caret) {
-  anchor_ = std::clamp<qsizetype>(anchor, 0, text_.Length());
-  caret_ = std::clamp<qsizetype>(caret, 0, text_.Length());
-  preferredX_ = -1;
-  EnsureCaretVisible();
-  RestartBlink();
-  viewport()->update();
+  model_.Insert(View(text));
 }
 
 QString TMatrixEdit::selectedText() const {
-  const qsizetype start = std::min(caret_, anchor_);
-  return text_.Mid(start, std::max(caret_, anchor_) - start);
+  const TTextRange range = model_.Selection();
+  return textRange(range.Start, range.End - range.Start);
 }
 
 void TMatrixEdit::selectAll() {
-  anchor_ = 0;
-  caret_ = text_.Length();
-  preferredX_ = -1;
+  // As in Qt's editors, selecting everything leaves the view where it is.
+  keepScroll_ = true;
+  model_.SelectAll();
+  keepScroll_ = false;
   CopyToSelectionClipboard();
-  RestartBlink();
-  viewport()->update();
 }
 
-// --- Editing ------------------------------------------------------------------------------------
-
-void TMatrixEdit::Apply(qsizetype pos, qsizetype length, const QString& inserted) {
-  const qsizetype line = text_.LineOf(pos);
-  const qsizetype lastLine = text_.LineOf(pos + length);
-  const qsizetype column = pos - text_.LineStart(line);
-  const qsizetype oldLength = text_.LineLength(line);
-  text_.Remove(pos, length);
-  text_.Insert(pos, inserted);
-  const qsizetype removedLines = lastLine - line;
-  const qsizetype addedLines = std::count(inserted.begin(), inserted.end(), u'\n');
-
-  // What was measured before the edit stays; the edited line keeps its width as an estimate
-  // until it is measured again, so that an edit far inside a long line measures nothing more.
-  std::unordered_map<qsizetype, TLineGeometry> kept;
-  kept.reserve(geometry_.size());
-  for (auto& [at, geometry] : geometry_) {
-    if (at < line) {
-      kept.emplace(at, std::move(geometry));
-    } else if (at == line) {
-      geometry.Stops.resize(static_cast<std::size_t>(column / kStride) + 1);
-      if (removedLines == 0 && addedLines == 0 && oldLength > 0)
-        geometry.Width = geometry.Width * static_cast<double>(text_.LineLength(line)) /
-                         static_cast<double>(oldLength);
-      else
-        geometry.Width = 0;
-      geometry.Complete = false;
-      kept.emplace(at, std::move(geometry));
-    } else if (at > lastLine) {
-      kept.emplace(at - removedLines + addedLines, std::move(geometry));
-    }
-  }
-  geometry_ = std::move(kept);
-  longestLine_ = -1;
-}
-
-void TMatrixEdit::Edit(qsizetype pos, qsizetype length, const QString& inserted, bool typing) {
-  TEdit edit{pos, text_.Mid(pos, length), inserted, caret_, anchor_, typing};
-  Apply(pos, length, inserted);
-  caret_ = anchor_ = pos + inserted.size();
-  preferredX_ = -1;
-  redo_.clear();
-  // Characters typed one after the other are undone together, as in Qt's editors.
-  if (typing && length == 0 && inserted != u"\n" && !undo_.empty()) {
-    TEdit& last = undo_.back();
-    if (last.Typing && last.Removed.isEmpty() && last.Pos + last.Inserted.size() == pos) {
-      last.Inserted += inserted;
-      Changed();
-      return;
-    }
-  }
-  undo_.push_back(std::move(edit));
-  Changed();
-}
-
-void TMatrixEdit::RemoveSelection() {
-  if (!hasSelection()) return;
-  const qsizetype start = std::min(caret_, anchor_);
-  Edit(start, std::max(caret_, anchor_) - start, QString());
-}
-
-void TMatrixEdit::DeleteTo(qsizetype pos) {
-  if (hasSelection()) {
-    RemoveSelection();
-    return;
-  }
-  pos = std::clamp<qsizetype>(pos, 0, text_.Length());
-  if (pos == caret_) return;
-  const qsizetype start = std::min(pos, caret_);
-  Edit(start, std::max(pos, caret_) - start, QString());
-}
-
-void TMatrixEdit::Changed() {
-  emit textChanged();
-  EnsureCaretVisible();
-  RestartBlink();
-  viewport()->update();
-}
-
-void TMatrixEdit::undo() {
-  if (undo_.empty()) return;
-  TEdit edit = std::move(undo_.back());
-  undo_.pop_back();
-  Apply(edit.Pos, edit.Inserted.size(), edit.Removed);
-  caret_ = edit.CaretBefore;
-  anchor_ = edit.AnchorBefore;
-  preferredX_ = -1;
-  edit.Typing = false;
-  redo_.push_back(std::move(edit));
-  Changed();
-}
-
-void TMatrixEdit::redo() {
-  if (redo_.empty()) return;
-  TEdit edit = std::move(redo_.back());
-  redo_.pop_back();
-  Apply(edit.Pos, edit.Removed.size(), edit.Inserted);
-  caret_ = anchor_ = edit.Pos + edit.Inserted.size();
-  preferredX_ = -1;
-  undo_.push_back(std::move(edit));
-  Changed();
+void TMatrixEdit::SetCaretKeepingScroll(TTextPos anchor, TTextPos caret) {
+  keepScroll_ = true;
+  model_.SetSelection(anchor, caret);
+  keepScroll_ = false;
 }
 
 void TMatrixEdit::cut() {
   if (!hasSelection()) return;
   copy();
-  RemoveSelection();
+  model_.DeleteSelection();
 }
 
 void TMatrixEdit::copy() const {
@@ -260,9 +122,8 @@ void TMatrixEdit::CopyToSelectionClipboard() const {
 }
 
 void TMatrixEdit::setTabStopDistance(qreal distance) {
-  if (distance <= 0 || distance == tabStop_) return;
-  tabStop_ = distance;
-  geometry_.clear();
+  if (distance <= 0 || distance == tabStopDistance()) return;
+  model_.Layout().SetTabStop(distance);
   UpdateScrollBars();
   viewport()->update();
 }
@@ -271,24 +132,66 @@ QMenu* TMatrixEdit::createStandardContextMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("qt_edit_menu"));
   const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled,
-                       void (TMatrixEdit::*command)()) {
+                       auto command) {
     QAction* action = menu->addAction(MenuText(text, key));
     action->setEnabled(enabled);
     connect(action, &QAction::triggered, this, command);
   };
   const bool canPaste = !QGuiApplication::clipboard()->text().isEmpty();
-  add("&Undo", QKeySequence::Undo, isUndoAvailable(), &TMatrixEdit::undo);
-  add("&Redo", QKeySequence::Redo, isRedoAvailable(), &TMatrixEdit::redo);
+  add("&Undo", QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
+  add("&Redo", QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
   menu->addSeparator();
-  add("Cu&t", QKeySequence::Cut, hasSelection(), &TMatrixEdit::cut);
-  QAction* copyAction = menu->addAction(MenuText("&Copy", QKeySequence::Copy));
-  copyAction->setEnabled(hasSelection());
-  connect(copyAction, &QAction::triggered, this, [this] { copy(); });
-  add("&Paste", QKeySequence::Paste, canPaste, &TMatrixEdit::paste);
-  add("Delete", QKeySequence::UnknownKey, hasSelection(), &TMatrixEdit::RemoveSelection);
+  add("Cu&t", QKeySequence::Cut, hasSelection(), [this] { cut(); });
+  add("&Copy", QKeySequence::Copy, hasSelection(), [this] { copy(); });
+  add("&Paste", QKeySequence::Paste, canPaste, [this] { paste(); });
+  add("Delete", QKeySequence::UnknownKey, hasSelection(), [this] { model_.DeleteSelection(); });
   menu->addSeparator();
-  add("Select All", QKeySequence::SelectAll, !isEmpty(), &TMatrixEdit::selectAll);
+  add("Select All", QKeySequence::SelectAll, !isEmpty(), [this] { selectAll(); });
   return menu;
+}
+
+// --- What the model tells -----------------------------------------------------------------------
+
+void TMatrixEdit::TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) {
+  emit textChanged();
+  // An edit moves the caret next, and the view follows it, scroll bars first; only a change
+  // without a caret move (an append) has them updated on its own, once the event is over.
+  if (!scrollBarsStale_) {
+    scrollBarsStale_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (scrollBarsStale_) UpdateScrollBars();
+        },
+        Qt::QueuedConnection);
+  }
+  viewport()->update();
+  NotifyTextChanged(*this, pos, removed, inserted);
+}
+
+void TMatrixEdit::TextReplaced(TTextPos oldLength) {
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  emit textChanged();
+  UpdateScrollBars();
+  viewport()->update();
+  NotifyTextChanged(*this, 0, oldLength, text().Length());
+}
+
+void TMatrixEdit::CaretMoved(bool selectionChanged) {
+  if (!keepScroll_)
+    EnsureCaretVisible();
+  else if (scrollBarsStale_)
+    UpdateScrollBars();
+  RestartBlink();
+  viewport()->update();
+  NotifyCaretMoved(*this, selectionChanged);
+}
+
+void TMatrixEdit::PaintNow() noexcept {
+  if (scrollBarsStale_) UpdateScrollBars();
+  // The paint is synchronous: the text is on the screen when this returns.
+  if (isVisible()) viewport()->repaint();
 }
 
 // --- Measuring ----------------------------------------------------------------------------------
@@ -298,101 +201,8 @@ void TMatrixEdit::ResetMetrics() {
   // The line pitch of Qt's plain-text editor: the leading included.
   lineHeight_ = std::max(1, metrics.lineSpacing());
   ascent_ = metrics.ascent();
-  advances_.clear();
-  geometry_.clear();
-  longestLine_ = -1;
-}
-
-double TMatrixEdit::CharAdvance(char16_t c) const {
-  if (advances_.empty()) advances_.assign(0x10000, -1.0f);
-  float& advance = advances_[c];
-  if (advance < 0) advance = static_cast<float>(QFontMetricsF(font()).horizontalAdvance(QChar(c)));
-  return advance;
-}
-
-double TMatrixEdit::Advance(qsizetype pos, double x) const {
-  const char16_t c = text_.At(pos);
-  if (c == u'\t') return (std::floor(x / tabStop_) + 1) * tabStop_ - x;
-  if (QChar::isHighSurrogate(c) && pos + 1 < text_.Length() &&
-      QChar::isLowSurrogate(text_.At(pos + 1)))
-    return QFontMetricsF(font()).horizontalAdvance(text_.Mid(pos, 2));
-  if (QChar::isLowSurrogate(c) && pos > 0 && QChar::isHighSurrogate(text_.At(pos - 1))) return 0;
-  return CharAdvance(c);
-}
-
-TMatrixEdit::TLineGeometry& TMatrixEdit::Geometry(qsizetype line) const {
-  if (geometry_.size() >= kGeometryLimit && !geometry_.count(line)) geometry_.clear();
-  return geometry_[line];
-}
-
-void TMatrixEdit::Measure(qsizetype line, TLineGeometry& geometry, qsizetype column,
-                          double x) const {
-  if (geometry.Complete) return;
-  const qsizetype start = text_.LineStart(line);
-  const qsizetype length = text_.LineLength(line);
-  qsizetype at = static_cast<qsizetype>(geometry.Stops.size() - 1) * kStride;
-  double cx = geometry.Stops.back();
-  while (at < length && (at < column || cx <= x)) {
-    const qsizetype end = std::min(length, at + kStride);
-    for (; at < end; ++at) cx += Advance(start + at, cx);
-    if (at % kStride == 0) geometry.Stops.push_back(cx);
-  }
-  if (at >= length) {
-    geometry.Complete = true;
-    geometry.Width = cx;
-  }
-}
-
-double TMatrixEdit::ColumnX(qsizetype line, qsizetype column) const {
-  TLineGeometry& geometry = Geometry(line);
-  column = std::clamp<qsizetype>(column, 0, text_.LineLength(line));
-  Measure(line, geometry, column, -1);
-  const qsizetype stop = column / kStride;
-  double x = geometry.Stops[static_cast<std::size_t>(stop)];
-  const qsizetype start = text_.LineStart(line);
-  for (qsizetype at = stop * kStride; at < column; ++at) x += Advance(start + at, x);
-  return x;
-}
-
-qsizetype TMatrixEdit::ColumnAt(qsizetype line, double x) const {
-  if (x <= 0) return 0;
-  TLineGeometry& geometry = Geometry(line);
-  Measure(line, geometry, 0, x);
-  const auto after = std::upper_bound(geometry.Stops.begin(), geometry.Stops.end(), x);
-  const auto stop = static_cast<qsizetype>(after - geometry.Stops.begin()) - 1;
-  const qsizetype start = text_.LineStart(line);
-  const qsizetype length = text_.LineLength(line);
-  qsizetype at = std::max<qsizetype>(0, stop) * kStride;
-  double cx = geometry.Stops[static_cast<std::size_t>(std::max<qsizetype>(0, stop))];
-  while (at < length) {
-    const double advance = Advance(start + at, cx);
-    if (cx + advance / 2 > x) break;
-    cx += advance;
-    ++at;
-  }
-  if (at > 0 && at < length && QChar::isLowSurrogate(text_.At(start + at))) ++at;
-  return at;
-}
-
-double TMatrixEdit::ContentWidth() const {
-  if (longestLine_ < 0 || longestLine_ >= text_.LineCount()) {
-    longestLine_ = 0;
-    qsizetype longest = -1;
-    for (qsizetype line = 0; line < text_.LineCount(); ++line)
-      if (text_.LineLength(line) > longest) {
-        longest = text_.LineLength(line);
-        longestLine_ = line;
-      }
-  }
-  // The longest line is measured whole once; other lines count as far as they have been
-  // measured, so the range grows as wider lines come into view.
-  TLineGeometry& longest = Geometry(longestLine_);
-  if (!longest.Complete && longest.Width == 0)
-    Measure(longestLine_, longest, text_.LineLength(longestLine_), -1);
-  double width = 0;
-  for (const auto& [line, geometry] : geometry_)
-    width = std::max({width, geometry.Width, geometry.Stops.back()});
-  return width;
+  advances_.SetFont(font());
+  model_.Layout().SetAdvances(&advances_);
 }
 
 int TMatrixEdit::FullyVisibleLines() const {
@@ -403,37 +213,47 @@ int TMatrixEdit::TopOffset() const {
   return verticalScrollBar()->value() == 0 ? kMargin : 0;
 }
 
-qsizetype TMatrixEdit::LineAtY(int y) const {
+TTextPos TMatrixEdit::LineAtY(int y) const {
   const int offset = y - TopOffset();
-  const qsizetype line = verticalScrollBar()->value() +
-                         (offset < 0 ? -1 : static_cast<qsizetype>(offset / lineHeight_));
-  return std::clamp<qsizetype>(line, 0, text_.LineCount() - 1);
+  const TTextPos line = verticalScrollBar()->value() +
+                        (offset < 0 ? -1 : static_cast<TTextPos>(offset / lineHeight_));
+  return std::clamp<TTextPos>(line, 0, text().LineCount() - 1);
 }
 
-qsizetype TMatrixEdit::PositionAt(const QPoint& point) const {
-  const qsizetype line = LineAtY(point.y());
+TTextPos TMatrixEdit::positionAt(const QPoint& point) const {
   const double x = point.x() + horizontalScrollBar()->value() - kMargin;
-  return text_.LineStart(line) + ColumnAt(line, x);
+  return model_.PositionAt(LineAtY(point.y()), x);
+}
+
+QRect TMatrixEdit::characterRect(TTextPos pos) const {
+  pos = std::clamp<TTextPos>(pos, 0, text().Length());
+  const TTextPos line = text().LineOf(pos);
+  const TTextPos column = pos - text().LineStart(line);
+  const TTextLayout& layout = model_.Layout();
+  const double x = layout.ColumnX(line, column);
+  const double right = column < text().LineLength(line) ? layout.ColumnX(line, column + 1) : x;
+  const int y = TopOffset() + static_cast<int>(line - verticalScrollBar()->value()) * lineHeight_;
+  const int left = static_cast<int>(std::floor(x)) + kMargin - horizontalScrollBar()->value();
+  return QRect(left, y, std::max(1, static_cast<int>(std::ceil(right - x))), lineHeight_);
 }
 
 QRect TMatrixEdit::cursorRect() const {
-  const qsizetype line = text_.LineOf(caret_);
-  const double x = ColumnX(line, caret_ - text_.LineStart(line));
-  const int y = TopOffset() + static_cast<int>(line - verticalScrollBar()->value()) * lineHeight_;
-  return QRect(static_cast<int>(std::floor(x)) + kMargin - horizontalScrollBar()->value(), y, 1,
-               lineHeight_);
+  QRect caret = characterRect(cursorPosition());
+  caret.setWidth(1);
+  return caret;
 }
 
 // --- View ---------------------------------------------------------------------------------------
 
 void TMatrixEdit::UpdateScrollBars() {
+  scrollBarsStale_ = false;
   const int visible = FullyVisibleLines();
   QScrollBar* vertical = verticalScrollBar();
-  const qsizetype lines = text_.LineCount();
-  vertical->setRange(0, static_cast<int>(std::clamp<qsizetype>(lines - visible, 0, INT_MAX)));
+  const TTextPos lines = text().LineCount();
+  vertical->setRange(0, static_cast<int>(std::clamp<TTextPos>(lines - visible, 0, INT_MAX)));
   vertical->setPageStep(visible);
 
-  const double content = std::ceil(ContentWidth()) + 2 * kMargin + 1;
+  const double content = std::ceil(model_.Layout().ContentWidth()) + 2 * kMargin + 1;
   const double room = viewport()->width();
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, static_cast<int>(std::clamp(content - room, 0.0, double(INT_MAX))));
@@ -441,8 +261,9 @@ void TMatrixEdit::UpdateScrollBars() {
 }
 
 void TMatrixEdit::EnsureCaretVisible() {
-  const qsizetype line = text_.LineOf(caret_);
-  const double x = ColumnX(line, caret_ - text_.LineStart(line)) + kMargin;
+  const TTextPos caret = cursorPosition();
+  const TTextPos line = text().LineOf(caret);
+  const double x = model_.Layout().ColumnX(line, caret - text().LineStart(line)) + kMargin;
   UpdateScrollBars();
   QScrollBar* vertical = verticalScrollBar();
   const int visible = FullyVisibleLines();
@@ -465,94 +286,6 @@ void TMatrixEdit::RestartBlink() {
     blink_.start(flash / 2, this);
   else
     blink_.stop();
-}
-
-void TMatrixEdit::paintEvent(QPaintEvent* event) {
-  QPainter painter(viewport());
-  painter.setFont(font());
-  const QRect area = event->rect();
-  const int scrollX = horizontalScrollBar()->value();
-  const qsizetype first = verticalScrollBar()->value();
-  const qsizetype selStart = std::min(caret_, anchor_);
-  const qsizetype selEnd = std::max(caret_, anchor_);
-  const QPalette& colors = palette();
-  const QColor textColor = colors.color(QPalette::Text);
-  const QColor highlight = colors.color(QPalette::Highlight);
-  const QColor highlightText = colors.color(QPalette::HighlightedText);
-  // Line coordinates of the painted columns.
-  const double left = area.left() + scrollX - kMargin;
-  const double right = area.right() + 1 + scrollX - kMargin;
-
-  int y = TopOffset();
-  for (qsizetype line = first; line < text_.LineCount() && y < viewport()->height();
-       ++line, y += lineHeight_) {
-    if (y + lineHeight_ <= area.top()) continue;
-    if (y > area.bottom()) break;
-    const qsizetype start = text_.LineStart(line);
-    const qsizetype length = text_.LineLength(line);
-    // One column more on each side, for glyphs that reach beyond their advance.
-    const qsizetype from = std::max<qsizetype>(0, ColumnAt(line, left) - 1);
-    const qsizetype to = std::min(length, ColumnAt(line, right) + 1);
-    const double fromX = ColumnX(line, from);
-    const auto toScreen = [&](double x) { return x + kMargin - scrollX; };
-
-    // The selection's part of this line, within the painted columns; a selected line break
-    // shows as the width of a blank.
-    QRectF selected;
-    if (selEnd > start && selStart <= start + length && hasSelection()) {
-      const qsizetype a = std::clamp(selStart - start, from, to);
-      const qsizetype b = std::clamp(selEnd - start, from, to);
-      double ax = ColumnX(line, a);
-      double bx = selEnd - start > to ? right + 1 : ColumnX(line, b);
-      if (selEnd > start + length && to == length)
-        bx += QFontMetricsF(font()).horizontalAdvance(u' ');
-      if (selStart - start < from) ax = left - 1;
-      selected = QRectF(toScreen(ax), y, bx - ax, lineHeight_);
-      painter.fillRect(selected, highlight);
-    }
-
-    const auto drawRuns = [&](const QColor& color) {
-      painter.setPen(color);
-      double x = fromX;
-      qsizetype at = from;
-      while (at < to) {
-        if (text_.At(start + at) == u'\t') {
-          x += Advance(start + at, x);
-          ++at;
-          continue;
-        }
-        const double runX = x;
-        qsizetype end = at;
-        while (end < to && text_.At(start + end) != u'\t') {
-          x += Advance(start + end, x);
-          ++end;
-        }
-        painter.drawText(QPointF(toScreen(runX), y + ascent_), text_.Mid(start + at, end - at));
-        at = end;
-      }
-    };
-    drawRuns(textColor);
-    if (!selected.isEmpty()) {
-      painter.save();
-      painter.setClipRect(selected);
-      drawRuns(highlightText);
-      painter.restore();
-    }
-  }
-
-  if (!preedit_.isEmpty() && hasFocus()) {
-    const QRect caret = cursorRect();
-    QFont underlined = font();
-    underlined.setUnderline(true);
-    painter.setFont(underlined);
-    const double width = QFontMetricsF(underlined).horizontalAdvance(preedit_);
-    painter.fillRect(QRectF(caret.x(), caret.y(), width, lineHeight_),
-                     colors.color(QPalette::Base));
-    painter.setPen(textColor);
-    painter.drawText(QPointF(caret.x(), caret.y() + ascent_), preedit_);
-  } else if (caretShown_ && hasFocus()) {
-    painter.fillRect(cursorRect(), textColor);
-  }
 }
 
 void TMatrixEdit::resizeEvent(QResizeEvent* event) {
@@ -598,338 +331,11 @@ void TMatrixEdit::timerEvent(QTimerEvent* event) {
     if (dragPoint_.y() > shown.bottom()) vertical->setValue(vertical->value() + 1);
     if (dragPoint_.x() < shown.left()) horizontal->setValue(horizontal->value() - kHorizontalStep);
     if (dragPoint_.x() > shown.right()) horizontal->setValue(horizontal->value() + kHorizontalStep);
-    caret_ = PositionAt(dragPoint_);
-    viewport()->update();
+    SetCaretKeepingScroll(anchorPosition(), positionAt(dragPoint_));
+  } else if (event->timerId() == tripleClick_.timerId()) {
+    tripleClick_.stop();
   } else {
     QAbstractScrollArea::timerEvent(event);
-  }
-}
-
-// --- Keys ---------------------------------------------------------------------------------------
-
-int TMatrixEdit::CharClass(char16_t c) const {
-  const QChar ch(c);
-  if (ch.isSpace()) return 0;
-  if (ch.isLetterOrNumber() || c == u'_' || ch.isMark()) return 1;
-  return 2;
-}
-
-qsizetype TMatrixEdit::NextWord(qsizetype pos) const {
-  const qsizetype end = text_.LineEnd(text_.LineOf(pos));
-  if (pos >= end) return std::min(pos + 1, text_.Length());
-  const int cls = CharClass(text_.At(pos));
-  if (cls != 0)
-    while (pos < end && CharClass(text_.At(pos)) == cls) ++pos;
-  while (pos < end && CharClass(text_.At(pos)) == 0) ++pos;
-  return pos;
-}
-
-qsizetype TMatrixEdit::PreviousWord(qsizetype pos) const {
-  const qsizetype start = text_.LineStart(text_.LineOf(pos));
-  if (pos <= start) return std::max<qsizetype>(0, pos - 1);
-  while (pos > start && CharClass(text_.At(pos - 1)) == 0) --pos;
-  if (pos > start) {
-    const int cls = CharClass(text_.At(pos - 1));
-    while (pos > start && CharClass(text_.At(pos - 1)) == cls) --pos;
-  }
-  return pos;
-}
-
-qsizetype TMatrixEdit::VerticalMove(qsizetype pos, qsizetype lines) {
-  const qsizetype line = text_.LineOf(pos);
-  if (preferredX_ < 0) preferredX_ = ColumnX(line, pos - text_.LineStart(line));
-  const qsizetype target = std::clamp<qsizetype>(line + lines, 0, text_.LineCount() - 1);
-  return text_.LineStart(target) + ColumnAt(target, preferredX_);
-}
-
-void TMatrixEdit::MoveCaret(qsizetype pos, bool select, bool keepColumn) {
-  caret_ = std::clamp<qsizetype>(pos, 0, text_.Length());
-  if (!select) anchor_ = caret_;
-  if (!keepColumn) preferredX_ = -1;
-  EnsureCaretVisible();
-  RestartBlink();
-  viewport()->update();
-}
-
-bool TMatrixEdit::HandleMoveKey(QKeyEvent* event) {
-  enum TMove {
-    mNextChar,
-    mPreviousChar,
-    mNextWord,
-    mPreviousWord,
-    mNextLine,
-    mPreviousLine,
-    mNextPage,
-    mPreviousPage,
-    mLineStart,
-    mLineEnd,
-    mDocumentStart,
-    mDocumentEnd
-  };
-  static const struct {
-    QKeySequence::StandardKey Key;
-    TMove Move;
-    bool Select;
-  } kMoves[] = {
-      {QKeySequence::MoveToNextChar, mNextChar, false},
-      {QKeySequence::MoveToPreviousChar, mPreviousChar, false},
-      {QKeySequence::MoveToNextWord, mNextWord, false},
-      {QKeySequence::MoveToPreviousWord, mPreviousWord, false},
-      {QKeySequence::MoveToNextLine, mNextLine, false},
-      {QKeySequence::MoveToPreviousLine, mPreviousLine, false},
-      {QKeySequence::MoveToNextPage, mNextPage, false},
-      {QKeySequence::MoveToPreviousPage, mPreviousPage, false},
-      {QKeySequence::MoveToStartOfLine, mLineStart, false},
-      {QKeySequence::MoveToEndOfLine, mLineEnd, false},
-      {QKeySequence::MoveToStartOfBlock, mLineStart, false},
-      {QKeySequence::MoveToEndOfBlock, mLineEnd, false},
-      {QKeySequence::MoveToStartOfDocument, mDocumentStart, false},
-      {QKeySequence::MoveToEndOfDocument, mDocumentEnd, false},
-      {QKeySequence::SelectNextChar, mNextChar, true},
-      {QKeySequence::SelectPreviousChar, mPreviousChar, true},
-      {QKeySequence::SelectNextWord, mNextWord, true},
-      {QKeySequence::SelectPreviousWord, mPreviousWord, true},
-      {QKeySequence::SelectNextLine, mNextLine, true},
-      {QKeySequence::SelectPreviousLine, mPreviousLine, true},
-      {QKeySequence::SelectNextPage, mNextPage, true},
-      {QKeySequence::SelectPreviousPage, mPreviousPage, true},
-      {QKeySequence::SelectStartOfLine, mLineStart, true},
-      {QKeySequence::SelectEndOfLine, mLineEnd, true},
-      {QKeySequence::SelectStartOfBlock, mLineStart, true},
-      {QKeySequence::SelectEndOfBlock, mLineEnd, true},
-      {QKeySequence::SelectStartOfDocument, mDocumentStart, true},
-      {QKeySequence::SelectEndOfDocument, mDocumentEnd, true},
-  };
-  for (const auto& move : kMoves) {
-    if (!event->matches(move.Key)) continue;
-    const qsizetype line = text_.LineOf(caret_);
-    const qsizetype page = FullyVisibleLines();
-    qsizetype pos = caret_;
-    bool keepColumn = false;
-    switch (move.Move) {
-      case mNextChar:
-        if (hasSelection() && !move.Select)
-          pos = std::max(caret_, anchor_);
-        else
-          pos = caret_ +
-                (caret_ < text_.Length() && QChar::isHighSurrogate(text_.At(caret_)) ? 2 : 1);
-        break;
-      case mPreviousChar:
-        if (hasSelection() && !move.Select)
-          pos = std::min(caret_, anchor_);
-        else
-          pos = caret_ - (caret_ > 1 && QChar::isLowSurrogate(text_.At(caret_ - 1)) ? 2 : 1);
-        break;
-      case mNextWord:
-        pos = NextWord(caret_);
-        break;
-      case mPreviousWord:
-        pos = PreviousWord(caret_);
-        break;
-      case mNextLine:
-      case mPreviousLine:
-        pos = VerticalMove(caret_, move.Move == mNextLine ? 1 : -1);
-        keepColumn = true;
-        break;
-      case mNextPage:
-      case mPreviousPage: {
-        const qsizetype step = move.Move == mNextPage ? page : -page;
-        pos = VerticalMove(caret_, step);
-        keepColumn = true;
-        QScrollBar* vertical = verticalScrollBar();
-        vertical->setValue(
-            static_cast<int>(std::clamp<qsizetype>(vertical->value() + step, 0, INT_MAX)));
-        break;
-      }
-      case mLineStart:
-        pos = text_.LineStart(line);
-        break;
-      case mLineEnd:
-        pos = text_.LineEnd(line);
-        break;
-      case mDocumentStart:
-        pos = 0;
-        break;
-      case mDocumentEnd:
-        pos = text_.Length();
-        break;
-    }
-    MoveCaret(pos, move.Select, keepColumn);
-    if (move.Select) CopyToSelectionClipboard();
-    return true;
-  }
-  return false;
-}
-
-bool TMatrixEdit::event(QEvent* event) {
-  // Keys that the area answers itself are no shortcut of anybody else while it has the focus.
-  if (event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    for (const auto standard :
-         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo,
-          QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
-          QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-          QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-          QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord})
-      if (key->matches(standard)) {
-        event->accept();
-        return true;
-      }
-  }
-  return QAbstractScrollArea::event(event);
-}
-
-void TMatrixEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Undo)) {
-    undo();
-  } else if (event->matches(QKeySequence::Redo)) {
-    redo();
-  } else if (event->matches(QKeySequence::Cut)) {
-    cut();
-  } else if (event->matches(QKeySequence::Copy)) {
-    copy();
-  } else if (event->matches(QKeySequence::Paste)) {
-    paste();
-  } else if (event->matches(QKeySequence::SelectAll)) {
-    selectAll();
-  } else if (event->key() == Qt::Key_Backspace &&
-             !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-    DeleteTo(caret_ - (caret_ > 1 && QChar::isLowSurrogate(text_.At(caret_ - 1)) ? 2 : 1));
-  } else if (event->matches(QKeySequence::Delete)) {
-    DeleteTo(caret_ +
-             (caret_ < text_.Length() && QChar::isHighSurrogate(text_.At(caret_)) ? 2 : 1));
-  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-    DeleteTo(PreviousWord(caret_));
-  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    DeleteTo(NextWord(caret_));
-  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
-             event->matches(QKeySequence::InsertLineSeparator)) {
-    insertPlainText(QStringLiteral("\n"));
-  } else if (HandleMoveKey(event)) {
-  } else {
-    const QString typed = event->text();
-    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
-    if (!typed.isEmpty() && !control && (typed.front().isPrint() || typed.front().isSurrogate())) {
-      const qsizetype start = std::min(caret_, anchor_);
-      Edit(start, std::max(caret_, anchor_) - start, typed, true);
-    } else {
-      event->ignore();
-      return;
-    }
-  }
-  event->accept();
-}
-
-// --- Mouse --------------------------------------------------------------------------------------
-
-void TMatrixEdit::SelectWordAt(qsizetype pos) {
-  const qsizetype line = text_.LineOf(pos);
-  const qsizetype start = text_.LineStart(line);
-  const qsizetype end = text_.LineEnd(line);
-  qsizetype from = pos;
-  qsizetype to = pos;
-  if (pos < end) {
-    const int cls = CharClass(text_.At(pos));
-    while (from > start && CharClass(text_.At(from - 1)) == cls) --from;
-    while (to < end && CharClass(text_.At(to)) == cls) ++to;
-  }
-  anchor_ = from;
-  MoveCaret(to, true);
-  CopyToSelectionClipboard();
-}
-
-void TMatrixEdit::mousePressEvent(QMouseEvent* event) {
-  const qsizetype pos = PositionAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton) {
-    MoveCaret(pos, (event->modifiers() & Qt::ShiftModifier) != 0);
-    dragging_ = true;
-    dragPoint_ = event->position().toPoint();
-  } else if (event->button() == Qt::MiddleButton &&
-             QGuiApplication::clipboard()->supportsSelection()) {
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
-    MoveCaret(pos, false);
-    if (!text.isEmpty()) insertPlainText(text);
-  }
-  event->accept();
-}
-
-void TMatrixEdit::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  dragPoint_ = event->position().toPoint();
-  if (viewport()->rect().contains(dragPoint_))
-    dragScroll_.stop();
-  else if (!dragScroll_.isActive())
-    dragScroll_.start(50, this);
-  MoveCaret(PositionAt(dragPoint_), true);
-}
-
-void TMatrixEdit::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && dragging_) {
-    dragging_ = false;
-    dragScroll_.stop();
-    CopyToSelectionClipboard();
-  }
-}
-
-void TMatrixEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  SelectWordAt(PositionAt(event->position().toPoint()));
-  dragging_ = false;
-}
-
-void TMatrixEdit::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  // From the keyboard the menu opens at the caret, as in Qt's editors.
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                        ? viewport()->mapToGlobal(cursorRect().bottomLeft())
-                        : event->globalPos();
-  menu->popup(at);
-}
-
-// --- Input method -------------------------------------------------------------------------------
-
-void TMatrixEdit::inputMethodEvent(QInputMethodEvent* event) {
-  const QString commit = NormalizedBreaks(event->commitString());
-  if (!commit.isEmpty() || event->replacementLength() > 0 ||
-      (hasSelection() && !event->preeditString().isEmpty())) {
-    qsizetype start = std::min(caret_, anchor_);
-    qsizetype length = std::max(caret_, anchor_) - start;
-    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-      start = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, text_.Length());
-      length = std::clamp<qsizetype>(event->replacementLength(), 0, text_.Length() - start);
-    }
-    Edit(start, length, commit);
-  }
-  preedit_ = event->preeditString();
-  viewport()->update();
-  event->accept();
-}
-
-QVariant TMatrixEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
-  const qsizetype line = text_.LineOf(caret_);
-  const qsizetype from = std::max(text_.LineStart(line), caret_ - kSurrounding);
-  const qsizetype to = std::min(text_.LineEnd(line), caret_ + kSurrounding);
-  switch (query) {
-    case Qt::ImEnabled:
-      return true;
-    case Qt::ImCursorRectangle:
-      // In the area's own coordinates: the viewport sits inside the frame.
-      return cursorRect().translated(viewport()->pos());
-    case Qt::ImFont:
-      return font();
-    case Qt::ImCursorPosition:
-      return static_cast<int>(caret_ - from);
-    case Qt::ImAnchorPosition:
-      return static_cast<int>(std::clamp(anchor_, from, to) - from);
-    case Qt::ImSurroundingText:
-      return text_.Mid(from, to - from);
-    case Qt::ImCurrentSelection:
-      return selectedText().left(kSurrounding);
-    case Qt::ImHints:
-      return static_cast<int>(Qt::ImhMultiLine);
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
 

@@ -1,68 +1,69 @@
 #pragma once
 
-// The output area: a plain-text editor whose every repaint, keystroke and scroll step costs what
-// is visible, not what the text holds. The text is one buffer with a line index (TMatrixText);
-// a line is measured only as far as it is shown or the caret goes, in steps that are kept per
-// line, and only the visible columns of the visible lines are drawn. Lines never wrap; Tab
-// moves the focus on. Its interface follows Qt's own plain-text editor where they overlap.
+// The output area's Qt shell over its toolkit-free model (TTextModel): the scroll area, painting,
+// Qt's events turned into the model's commands, the clipboard, drag and drop, the input method
+// and the accessibility interfaces. Every repaint, keystroke and scroll step costs what is
+// visible, not what the text holds. Lines never wrap; Tab moves the focus on. Its interface
+// follows Qt's own plain-text editor where they overlap.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QFontMetricsF>
 #include <QString>
-#include <unordered_map>
-#include <vector>
 
-#include "matrix_text.h"
+#include "model_lines.h"
+#include "text_model.h"
 
 class QMenu;
 
 namespace karvelin {
 
-class TMatrixEdit : public QAbstractScrollArea {
+class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
   Q_OBJECT
 
  public:
   explicit TMatrixEdit(QWidget* parent = nullptr);
   ~TMatrixEdit() override;
 
+  TTextModel& model() noexcept { return model_; }
+  const TTextModel& model() const noexcept { return model_; }
+  // The lines a conversion run writes and a save reads.
+  TModelLines& lines() noexcept { return lines_; }
+  const TModelLines& lines() const noexcept { return lines_; }
+
   // --- The text; every line break is "\n" ---
-  const TMatrixText& text() const noexcept { return text_; }
-  QString toPlainText() const { return text_.ToString(); }
+  const TTextBuffer& text() const noexcept { return model_.Text(); }
+  QString toPlainText() const;
   // Replaces the text, the caret at its start; the undo history goes.
   void setPlainText(const QString& text);
-  // Takes `text` over as it stands, without a copy; the undo history goes.
-  void adoptText(TMatrixText&& text);
-  // Adds `text` at the end, as no undo step; caret and selection stay.
-  void appendText(const QString& text);
-  // Gives the text away and is empty afterwards, without telling anybody: for a caller that
-  // replaces the text soon (adoptText) and wants to write the new one into the old buffer.
-  TMatrixText releaseText();
-  void clear();
-  bool isEmpty() const noexcept { return text_.Length() == 0; }
-  qsizetype lineCount() const noexcept { return text_.LineCount(); }
+  void clear() { model_.Clear(); }
+  bool isEmpty() const noexcept { return model_.Empty(); }
+  TTextPos lineCount() const noexcept { return text().LineCount(); }
   // Inserts at the caret in place of the selection, as one undo step. CR LF, a lone CR and the
   // Unicode line and paragraph separators become "\n".
   void insertPlainText(const QString& text);
+  // `length` units from `pos` as a QString, copied once.
+  QString textRange(TTextPos pos, TTextPos length) const;
 
   // --- Caret and selection, as positions in the text ---
-  qsizetype cursorPosition() const noexcept { return caret_; }
-  qsizetype anchorPosition() const noexcept { return anchor_; }
-  void setSelection(qsizetype anchor, qsizetype caret);
-  void setCursorPosition(qsizetype pos) { setSelection(pos, pos); }
-  bool hasSelection() const noexcept { return caret_ != anchor_; }
+  TTextPos cursorPosition() const noexcept { return model_.Caret(); }
+  TTextPos anchorPosition() const noexcept { return model_.Anchor(); }
+  void setSelection(TTextPos anchor, TTextPos caret) { model_.SetSelection(anchor, caret); }
+  void setCursorPosition(TTextPos pos) { setSelection(pos, pos); }
+  bool hasSelection() const noexcept { return model_.HasSelection(); }
   QString selectedText() const;
   void selectAll();
 
   // --- Editing commands ---
-  void undo();
-  void redo();
-  bool isUndoAvailable() const noexcept { return !undo_.empty(); }
-  bool isRedoAvailable() const noexcept { return !redo_.empty(); }
+  void undo() { model_.Undo(); }
+  void redo() { model_.Redo(); }
+  bool isUndoAvailable() const noexcept { return model_.CanUndo(); }
+  bool isRedoAvailable() const noexcept { return model_.CanRedo(); }
   void cut();
   void copy() const;
   void paste();
 
-  qreal tabStopDistance() const noexcept { return tabStop_; }
+  qreal tabStopDistance() const noexcept { return model_.Layout().TabStop(); }
   void setTabStopDistance(qreal distance);
 
   // The menu of the editing commands in the user's language (Qt's own translations); the
@@ -71,6 +72,10 @@ class TMatrixEdit : public QAbstractScrollArea {
 
   // Where the caret stands, in viewport coordinates.
   QRect cursorRect() const;
+  // The rectangle of the character at `pos`, in viewport coordinates.
+  QRect characterRect(TTextPos pos) const;
+  // The position under `point` (viewport coordinates).
+  TTextPos positionAt(const QPoint& point) const;
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -86,6 +91,10 @@ class TMatrixEdit : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -95,84 +104,65 @@ class TMatrixEdit : public QAbstractScrollArea {
   bool event(QEvent* event) override;
 
  private:
-  // How far a line has been measured: the x of every kStride-th column up to there, and its
-  // width, exact once the line is measured to its end, an estimate after an edit before that.
-  struct TLineGeometry {
-    std::vector<double> Stops{0.0};
-    double Width = 0;
-    bool Complete = false;
-  };
-  static constexpr qsizetype kStride = 256;
+  // The blank border around the text, as Qt's plain-text editor leaves it.
+  static constexpr int kMargin = 4;
 
-  // One undo step: at `Pos`, `Removed` gave way to `Inserted`.
-  struct TEdit {
-    qsizetype Pos;
-    QString Removed;
-    QString Inserted;
-    qsizetype CaretBefore;
-    qsizetype AnchorBefore;
-    bool Typing;  // a typed character, which the next one may join
+  // The font's advances for the layout.
+  class TFontAdvances : public TCharAdvances {
+   public:
+    explicit TFontAdvances(const QFont& font) : metrics_(font) {}
+    void SetFont(const QFont& font) { metrics_ = QFontMetricsF(font); }
+    double Advance(char16_t c) const override;
+    double PairAdvance(char16_t high, char16_t low) const override;
+
+   private:
+    QFontMetricsF metrics_;
   };
 
-  // --- Measuring ---
-  void ResetMetrics();
-  double Advance(qsizetype pos, double x) const;
-  double CharAdvance(char16_t c) const;
-  TLineGeometry& Geometry(qsizetype line) const;
-  // Measures the line on to column `column`, or until its stops pass x = `x`.
-  void Measure(qsizetype line, TLineGeometry& geometry, qsizetype column, double x) const;
-  double ColumnX(qsizetype line, qsizetype column) const;
-  qsizetype ColumnAt(qsizetype line, double x) const;
-  double ContentWidth() const;
-  int FullyVisibleLines() const;
-  int TopOffset() const;
-  qsizetype LineAtY(int y) const;
-  qsizetype PositionAt(const QPoint& point) const;
-
-  // --- Editing ---
-  void Edit(qsizetype pos, qsizetype length, const QString& inserted, bool typing = false);
-  void Apply(qsizetype pos, qsizetype length, const QString& inserted);
-  void RemoveSelection();
-  void Changed();
-  void DeleteTo(qsizetype pos);
-  static QString NormalizedBreaks(const QString& text);
-
-  // --- Caret movement ---
-  qsizetype NextWord(qsizetype pos) const;
-  qsizetype PreviousWord(qsizetype pos) const;
-  int CharClass(char16_t c) const;
-  qsizetype VerticalMove(qsizetype pos, qsizetype lines);
-  void MoveCaret(qsizetype pos, bool select, bool keepColumn = false);
-  bool HandleMoveKey(QKeyEvent* event);
-  void SelectWordAt(qsizetype pos);
+  // --- TTextObserver ---
+  void TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) override;
+  void TextReplaced(TTextPos oldLength) override;
+  void CaretMoved(bool selectionChanged) override;
+  void PaintNow() noexcept override;
 
   // --- View ---
+  void ResetMetrics();
+  int FullyVisibleLines() const;
+  int TopOffset() const;
+  TTextPos LineAtY(int y) const;
   void UpdateScrollBars();
   void EnsureCaretVisible();
   void RestartBlink();
   void CopyToSelectionClipboard() const;
+  // Moves the caret (or the selection's end) to `pos` without scrolling to it.
+  void SetCaretKeepingScroll(TTextPos anchor, TTextPos caret);
 
-  TMatrixText text_;
-  qsizetype caret_ = 0;
-  qsizetype anchor_ = 0;
-  double preferredX_ = -1;  // the x that Up and Down keep, -1 for the caret's own
-  qreal tabStop_ = 80;
-  std::vector<TEdit> undo_;
-  std::vector<TEdit> redo_;
+  // --- Input (matrix_edit_input.cpp) ---
+  bool HandleMoveKey(QKeyEvent* event);
+  bool OnSelection(TTextPos pos) const;
+  void StartDrag();
 
-  // Metrics of the font, and the advances of the characters met so far.
+  TTextModel model_;
+  TModelLines lines_;
+  TFontAdvances advances_;
   int lineHeight_ = 1;
   int ascent_ = 0;
-  mutable std::vector<float> advances_;  // per UTF-16 unit; < 0 not yet measured
-  mutable std::unordered_map<qsizetype, TLineGeometry> geometry_;
-  mutable qsizetype longestLine_ = -1;  // -1: to be found again
+  bool keepScroll_ = false;       // the caret moves without the view following it
+  bool scrollBarsStale_ = false;  // the text changed since the scroll bars were set
 
   QString preedit_;  // what the input method composes, shown at the caret
   QBasicTimer blink_;
   bool caretShown_ = false;
-  bool dragging_ = false;
+  // Mouse: a press on the selection may start a drag; a third click within the double-click
+  // time selects the line.
+  enum class TPress { None, Select, MaybeDrag } press_ = TPress::None;
+  QPoint pressPoint_;
   QBasicTimer dragScroll_;
   QPoint dragPoint_;
+  QBasicTimer tripleClick_;
+  QPoint doubleClickPoint_;
+  TTextPos dropCaret_ = -1;    // where a drag over the area would drop, -1 for none
+  bool internalDrop_ = false;  // the running drag of the selection ended inside the area
 };
 
 }  // namespace karvelin

@@ -4,15 +4,19 @@
 #include <QStylePainter>
 #include <algorithm>
 
+#include "accessibility.h"
+
 namespace karvelin {
 
 TProgressBar::TProgressBar(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
+  InstallAccessibility();
 }
 
 void TProgressBar::SetMax(int maximum) {
   max_ = std::max(maximum, min_);
   SetPosition(position_);
+  NotifyValueChanged(*this, position_);
   update();
 }
 
@@ -24,6 +28,8 @@ void TProgressBar::SetPosition(int position) {
   if (clamped < position_) nextRepaint_ = 0;
   position_ = clamped;
   if (FilledWidth(position_) == painted_) return;
+  // A reader hears of the steps that show, not of every pixel's.
+  NotifyValueChanged(*this, position_);
   RepaintThrottled();
 }
 

@@ -3,6 +3,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "accessibility.h"
+
 namespace karvelin {
 
 namespace {
@@ -25,12 +27,16 @@ TUpDown::TUpDown(QWidget* parent)
       up_(MakeArrow(this, Qt::UpArrow, "up")),
       down_(MakeArrow(this, Qt::DownArrow, "down")) {
   setFocusPolicy(Qt::NoFocus);
+  InstallAccessibility();
   connect(up_, &QToolButton::clicked, this, [this] { Step(+1, btNext); });
   connect(down_, &QToolButton::clicked, this, [this] { Step(-1, btPrev); });
 }
 
 void TUpDown::SetPosition(int position) {
-  position_ = std::clamp(position, min_, max_);
+  const int clamped = std::clamp(position, min_, max_);
+  if (clamped == position_) return;
+  position_ = clamped;
+  NotifyValueChanged(*this, position_);
 }
 
 void TUpDown::Step(int delta, TUDBtnType button) {
@@ -38,6 +44,7 @@ void TUpDown::Step(int delta, TUDBtnType button) {
   // No wrap-around: at an end the click is swallowed and nobody hears of it.
   if (next < min_ || next > max_) return;
   position_ = next;
+  NotifyValueChanged(*this, position_);
   emit Click(button);
 }
 

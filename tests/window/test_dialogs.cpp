@@ -24,9 +24,9 @@
 #include "font_dialog.h"
 
 using karvelin::DialogPosition;
-using karvelin::TFontChoice;
 using karvelin::TFontDialog;
 using karvelin::TQtDialogs;
+using karvelin::TQtFontChoice;
 
 namespace {
 
@@ -113,8 +113,8 @@ QComboBox* ColorBox(TFontDialog& dialog) {
   return dialog.findChild<QComboBox*>(QStringLiteral("cmbColor"));
 }
 
-TFontChoice Choice(const QString& family, int pixels, const QColor& color) {
-  TFontChoice choice;
+TQtFontChoice Choice(const QString& family, int pixels, const QColor& color) {
+  TQtFontChoice choice;
   choice.Font = QFont(family);
   choice.Font.setPixelSize(pixels);
   choice.Color = color;
@@ -401,7 +401,7 @@ class TestDialogs : public QObject {
   void FontDialogUntouched() {
     QFETCH(QString, family);
     TFontDialog dialog(nullptr, Choice(family, 9, QColor(0, 0, 0)));
-    const TFontChoice choice = dialog.Choice();
+    const TQtFontChoice choice = dialog.Choice();
     QCOMPARE(choice.Font.family(), family);
     QCOMPARE(choice.Font.pixelSize(), 9);
     QVERIFY(!choice.Font.bold());
@@ -419,7 +419,7 @@ class TestDialogs : public QObject {
     FontPart(dialog)->setCurrentFont(wanted);
     ColorBox(dialog)->setCurrentIndex(9);
 
-    const TFontChoice choice = dialog.Choice();
+    const TQtFontChoice choice = dialog.Choice();
     QCOMPARE(choice.Font.family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(choice.Font.pixelSize(), 16);
     QVERIFY(choice.Font.bold());
@@ -439,7 +439,7 @@ class TestDialogs : public QObject {
         scripts.first()->findText(QFontDatabase::writingSystemName(QFontDatabase::Greek));
     QVERIFY(greek >= 0);
     scripts.first()->setCurrentIndex(greek);
-    const TFontChoice choice = dialog.Choice();
+    const TQtFontChoice choice = dialog.Choice();
     // DejaVu Sans has Greek, so the face stays and only the script tells.
     QCOMPARE(choice.Font.family(), QStringLiteral("DejaVu Sans"));
     QVERIFY(choice.ScriptChanged);

@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <deque>
-#include <functional>
-
 #include "conversion_run.h"
 #include "dialogs.h"
 #include "font_dialog.h"
@@ -22,48 +19,14 @@
 #include "matrix_edit.h"
 #include "picture.h"
 #include "support/bmp_builder.h"
+#include "window/window_fixture.h"
 
-using karvelin::TDialogs;
-using karvelin::TFontChoice;
 using karvelin::TFontDialog;
 using karvelin::TfrmMain;
+using karvelin::TQtFontChoice;
+using karvelin::test::TFakeDialogs;
 
 namespace {
-
-// Answers the window's dialogs from queues and records what the window offered them.
-class TFakeDialogs : public TDialogs {
- public:
-  std::deque<std::optional<QString>> OpenAnswers;
-  std::deque<std::optional<QString>> SaveAnswers;
-  std::function<std::optional<TFontChoice>(QWidget*, const TFontChoice&)> FontAnswer;
-  QStringList OpenOffered;
-  QStringList SaveOffered;
-  int Beeps = 0;
-  QStringList Errors;
-
-  std::optional<QString> OpenBitmapFileName(QWidget*, const QString& initialName) override {
-    OpenOffered << initialName;
-    return Next(OpenAnswers);
-  }
-  std::optional<QString> SaveTextFileName(QWidget*, const QString& initialName) override {
-    SaveOffered << initialName;
-    return Next(SaveAnswers);
-  }
-  std::optional<TFontChoice> ChooseFont(QWidget* parent, const TFontChoice& initial) override {
-    return FontAnswer ? FontAnswer(parent, initial) : std::nullopt;
-  }
-  void ShowError(QWidget*, const QString&, const QString& message) override { Errors << message; }
-  void Beep() override { ++Beeps; }
-
- private:
-  static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
-    if (answers.empty()) return std::nullopt;
-    const std::optional<QString> answer = answers.front();
-    answers.pop_front();
-    if (!answer) return std::nullopt;
-    return *answer;
-  }
-};
 
 void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
   QFile file(path);
@@ -136,7 +99,7 @@ class TestLoadSave : public QObject {
     QVERIFY(!form.imgIn->Picture().Empty());
     QCOMPARE(form.imgIn->size(), QSize(3, 2));
     QVERIFY(form.btnConvert->isEnabled());
-    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), path);
     QCOMPARE(form.OutputText(), before.Text);
     QCOMPARE(form.btnSave->isEnabled(), before.SaveEnabled);
     QCOMPARE(dialogs.Errors, QStringList());
@@ -177,14 +140,14 @@ class TestLoadSave : public QObject {
     QCOMPARE(dialogs.Errors, QStringList());
     QCOMPARE(form.OutputText(), before.Text);
     QCOMPARE(form.btnSave->isEnabled(), before.SaveEnabled);
-    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), path);
 
     form.btnLoadClick();
     QCOMPARE(dialogs.OpenOffered, (QStringList{QString(), path}));
     QCOMPARE(dialogs.Beeps, 1);
     QVERIFY(form.imgIn->Picture().Empty());
     QVERIFY(!form.btnConvert->isEnabled());
-    QCOMPARE(form.OpenDialog1.FileName, path);
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), path);
   }
 
   void CancelledLoadChangesNothing() {
@@ -197,7 +160,7 @@ class TestLoadSave : public QObject {
     QVERIFY(!form.imgIn->Picture().Empty());
     QCOMPARE(form.imgIn->size(), QSize(140, 145));
     QVERIFY(form.btnConvert->isEnabled());
-    QCOMPARE(form.OpenDialog1.FileName, QString());
+    QCOMPARE(QString::fromStdString(form.Form().OpenDialog1.FileName), QString());
     QCOMPARE(form.OutputText(), before.Text);
   }
 
@@ -377,7 +340,7 @@ class TestLoadSave : public QObject {
     form.txtOut->setPalette(palette);
     const QFont fontBefore = form.txtOut->font();
     dialogs.FontAnswer = [pick](QWidget* parent,
-                                const TFontChoice& initial) -> std::optional<TFontChoice> {
+                                const TQtFontChoice& initial) -> std::optional<TQtFontChoice> {
       if (pick == -2) return std::nullopt;
       TFontDialog dialog(parent, initial);
       if (pick >= 0)

@@ -8,10 +8,8 @@
 #include <QtTest>
 
 #include "matrix_edit.h"
-#include "matrix_text.h"
 
 using karvelin::TMatrixEdit;
-using karvelin::TMatrixText;
 
 namespace {
 
@@ -178,8 +176,6 @@ class TestMatrixEdit : public QObject {
   Q_OBJECT
 
  private slots:
-  void TextBufferMatchesAPlainString();
-  void TextBufferEncodesAcrossTheGap();
   void Keys_data();
   void Keys();
   void PageKeysMoveByAPage();
@@ -191,59 +187,6 @@ class TestMatrixEdit : public QObject {
   void DrawsTheVisibleColumnsOfALongLine();
   void ScrollBarsWhenNeeded();
 };
-
-// Inserts and removals all over the text, the gap moving every time, against a plain string.
-void TestMatrixEdit::TextBufferMatchesAPlainString() {
-  TMatrixText text;
-  QString model;
-  std::uint32_t state = 7;
-  const auto next = [&state](std::uint32_t below) {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<qsizetype>((state >> 8) % below);
-  };
-  const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("12\t34\n5"),
-                            QStringLiteral("\n\n"), QString(300, u'x')};
-  for (int step = 0; step < 400; ++step) {
-    const qsizetype pos = next(static_cast<std::uint32_t>(model.size() + 1));
-    if (next(3) == 0 && !model.isEmpty()) {
-      const qsizetype length = next(static_cast<std::uint32_t>(model.size() - pos + 1));
-      text.Remove(pos, length);
-      model.remove(pos, length);
-    } else {
-      const QString& piece = pieces[next(std::size(pieces))];
-      text.Insert(pos, piece);
-      model.insert(pos, piece);
-    }
-    if (step % 7 == 0) text.Squeeze();
-    QCOMPARE(text.ToString(), model);
-    const QStringList lines = model.split(u'\n');
-    QCOMPARE(text.LineCount(), lines.size());
-    qsizetype start = 0;
-    for (qsizetype line = 0; line < lines.size(); ++line) {
-      QCOMPARE(text.LineStart(line), start);
-      QCOMPARE(text.LineLength(line), lines[line].size());
-      QCOMPARE(text.LineOf(start + lines[line].size()), line);
-      start += lines[line].size() + 1;
-    }
-  }
-}
-
-void TestMatrixEdit::TextBufferEncodesAcrossTheGap() {
-  // The gap between the two halves of a surrogate pair: still one character, one '?'.
-  TMatrixText text(QStringView(u"a\U0001F600\u00A0\nb"));
-  text.Insert(2, u"x");
-  text.Remove(2, 1);
-  QCOMPARE(QByteArray::fromStdString(text.ToCp1252Lines()), QByteArray("a?\xA0\r\nb"));
-  // Appending in place, as a run writes its rows.
-  char16_t* room = text.BeginAppend(3);
-  room[0] = u'\n';
-  room[1] = u'c';
-  room[2] = u'\n';
-  text.EndAppend(3);
-  QCOMPARE(text.LineCount(), 4);
-  QCOMPARE(text.LineStart(3), text.Length());
-  QCOMPARE(text.ToString(), QString::fromUtf16(u"a\U0001F600\u00A0\nb\nc\n"));
-}
 
 void TestMatrixEdit::Keys_data() {
   QTest::addColumn<int>("index");
@@ -384,6 +327,17 @@ void TestMatrixEdit::Mouse() {
   QCOMPARE(edit.cursorPosition(), 7);
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(pointAt(9).x(), 190));
   QCOMPARE(edit.cursorPosition(), 9);
+  // A third click after a double-click selects the line, with its line break.
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointAt(2));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(2));
+  QCOMPARE(edit.selectedText(), QStringLiteral("abc def\n"));
+  // A press on the selection may start dragging it: the selection stays until the release,
+  // which, without a move, places the caret there.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, pointAt(5));
+  QCOMPARE(edit.selectedText(), QStringLiteral("abc def\n"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointAt(5));
+  QCOMPARE(edit.cursorPosition(), 5);
+  QVERIFY(!edit.hasSelection());
 }
 
 void TestMatrixEdit::InputMethod() {

@@ -1,23 +1,23 @@
-#include "matrix_text.h"
+#include "text_buffer.h"
 
-#include <QChar>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "cp1252.h"
 
 namespace karvelin {
 
-TMatrixText::TMatrixText(TMatrixText&& other) noexcept
+TTextBuffer::TTextBuffer(TTextBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       gapStart_(std::exchange(other.gapStart_, 0)),
       gapEnd_(std::exchange(other.gapEnd_, 0)),
       lineStarts_(std::exchange(other.lineStarts_, {0})) {}
 
-TMatrixText& TMatrixText::operator=(TMatrixText&& other) noexcept {
+TTextBuffer& TTextBuffer::operator=(TTextBuffer&& other) noexcept {
   if (this != &other) {
     std::free(data_);
     data_ = std::exchange(other.data_, nullptr);
@@ -29,48 +29,49 @@ TMatrixText& TMatrixText::operator=(TMatrixText&& other) noexcept {
   return *this;
 }
 
-TMatrixText::~TMatrixText() {
+TTextBuffer::~TTextBuffer() {
   std::free(data_);
 }
 
-qsizetype TMatrixText::LineLength(qsizetype line) const noexcept {
-  const qsizetype end = line + 1 < LineCount() ? LineStart(line + 1) - 1 : Length();
+TTextPos TTextBuffer::LineLength(TTextPos line) const noexcept {
+  const TTextPos end = line + 1 < LineCount() ? LineStart(line + 1) - 1 : Length();
   return end - LineStart(line);
 }
 
-qsizetype TMatrixText::LineOf(qsizetype pos) const noexcept {
+TTextPos TTextBuffer::LineOf(TTextPos pos) const noexcept {
   const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
-  return static_cast<qsizetype>(next - lineStarts_.begin()) - 1;
+  return static_cast<TTextPos>(next - lineStarts_.begin()) - 1;
 }
 
-qsizetype TMatrixText::LongestLine() const noexcept {
-  qsizetype longest = 0;
-  for (qsizetype line = 0; line < LineCount(); ++line)
-    longest = std::max(longest, LineLength(line));
+TTextPos TTextBuffer::LongestLine() const noexcept {
+  TTextPos longest = 0;
+  for (TTextPos line = 0; line < LineCount(); ++line) longest = std::max(longest, LineLength(line));
   return longest;
 }
 
-QString TMatrixText::Mid(qsizetype pos, qsizetype length) const {
-  pos = std::clamp<qsizetype>(pos, 0, Length());
-  length = std::clamp<qsizetype>(length, 0, Length() - pos);
-  QString text(length, Qt::Uninitialized);
-  auto* out = reinterpret_cast<char16_t*>(text.data());
-  const qsizetype before = std::clamp<qsizetype>(gapStart_ - pos, 0, length);
+std::u16string TTextBuffer::Mid(TTextPos pos, TTextPos length) const {
+  pos = std::clamp<TTextPos>(pos, 0, Length());
+  length = std::clamp<TTextPos>(length, 0, Length() - pos);
+  std::u16string text(Index(length), u'\0');
+  CopyTo(pos, length, text.data());
+  return text;
+}
+
+void TTextBuffer::CopyTo(TTextPos pos, TTextPos length, char16_t* out) const noexcept {
+  const TTextPos before = std::clamp<TTextPos>(gapStart_ - pos, 0, length);
   if (before > 0) std::memcpy(out, data_ + pos, Index(before) * sizeof(char16_t));
   if (length > before)
     std::memcpy(out + before, data_ + pos + before + GapLength(),
                 Index(length - before) * sizeof(char16_t));
-  return text;
 }
 
-std::string TMatrixText::ToCp1252Lines() const {
+std::string TTextBuffer::ToCp1252Lines() const {
   // The two halves go through the encoder apart; a surrogate pair that the gap splits goes
   // through whole between them, so that it stays one character.
   const bool splitPair = gapStart_ > 0 && gapStart_ < Length() &&
-                         QChar::isHighSurrogate(data_[gapStart_ - 1]) &&
-                         QChar::isLowSurrogate(data_[gapEnd_]);
-  const qsizetype before = gapStart_ - (splitPair ? 1 : 0);
-  const qsizetype after = gapEnd_ + (splitPair ? 1 : 0);
+                         IsHighSurrogate(data_[gapStart_ - 1]) && IsLowSurrogate(data_[gapEnd_]);
+  const TTextPos before = gapStart_ - (splitPair ? 1 : 0);
+  const TTextPos after = gapEnd_ + (splitPair ? 1 : 0);
   std::string text = Utf16ToCp1252Lines({data_, Index(before)});
   if (splitPair) {
     const char16_t pair[] = {data_[gapStart_ - 1], data_[gapEnd_]};
@@ -80,21 +81,21 @@ std::string TMatrixText::ToCp1252Lines() const {
   return text;
 }
 
-void TMatrixText::MoveGap(qsizetype pos) noexcept {
+void TTextBuffer::MoveGap(TTextPos pos) noexcept {
   if (pos < gapStart_) {
-    const qsizetype n = gapStart_ - pos;
+    const TTextPos n = gapStart_ - pos;
     std::memmove(data_ + gapEnd_ - n, data_ + pos, Index(n) * sizeof(char16_t));
     gapStart_ = pos;
     gapEnd_ -= n;
   } else if (pos > gapStart_) {
-    const qsizetype n = pos - gapStart_;
+    const TTextPos n = pos - gapStart_;
     std::memmove(data_ + gapStart_, data_ + gapEnd_, Index(n) * sizeof(char16_t));
     gapStart_ = pos;
     gapEnd_ += n;
   }
 }
 
-void TMatrixText::Reallocate(qsizetype capacity) {
+void TTextBuffer::Reallocate(TTextPos capacity) {
   // The gap is at the end here. A large block is mapped memory, which the C library resizes
   // without copying and whose untouched pages cost nothing.
   void* data = std::realloc(data_, std::max<std::size_t>(1, Index(capacity)) * sizeof(char16_t));
@@ -104,26 +105,26 @@ void TMatrixText::Reallocate(qsizetype capacity) {
   gapEnd_ = capacity;
 }
 
-void TMatrixText::MakeGap(qsizetype pos, qsizetype length) {
+void TTextBuffer::MakeGap(TTextPos pos, TTextPos length) {
   if (GapLength() < length) {
-    const qsizetype used = Length();
+    const TTextPos used = Length();
     MoveGap(used);
     // A gap of its own size would mean touching as much fresh memory as the text moves into;
     // a modest one is refilled often enough.
-    Reallocate(used + length + std::clamp<qsizetype>(used / 8, 64, qsizetype{1} << 20));
+    Reallocate(used + length + std::clamp<TTextPos>(used / 8, 64, TTextPos{1} << 20));
   }
   MoveGap(pos);
 }
 
-void TMatrixText::Reserve(qsizetype length) {
+void TTextBuffer::Reserve(TTextPos length) {
   if (length <= size_) return;
-  const qsizetype pos = gapStart_;
+  const TTextPos pos = gapStart_;
   MoveGap(Length());
   Reallocate(length);
   MoveGap(pos);
 }
 
-void TMatrixText::Squeeze() {
+void TTextBuffer::Squeeze() {
   if (GapLength() == 0) return;
   MoveGap(Length());
   if (Length() == 0) {
@@ -134,24 +135,24 @@ void TMatrixText::Squeeze() {
   Reallocate(Length());
 }
 
-void TMatrixText::Insert(qsizetype pos, QStringView text) {
-  const qsizetype n = text.size();
+void TTextBuffer::Insert(TTextPos pos, std::u16string_view text) {
+  const TTextPos n = text.size();
   if (n == 0) return;
   MakeGap(pos, n);
-  std::memcpy(data_ + gapStart_, text.utf16(), Index(n) * sizeof(char16_t));
+  std::memcpy(data_ + gapStart_, text.data(), Index(n) * sizeof(char16_t));
   gapStart_ += n;
 
-  const qsizetype line = LineOf(pos);
-  std::vector<qsizetype> added;
-  for (qsizetype i = 0; i < n; ++i)
-    if (text[i] == u'\n') added.push_back(pos + i + 1);
+  const TTextPos line = LineOf(pos);
+  std::vector<TTextPos> added;
+  for (TTextPos i = 0; i < n; ++i)
+    if (text[Index(i)] == u'\n') added.push_back(pos + i + 1);
   for (std::size_t i = Index(line) + 1; i < lineStarts_.size(); ++i) lineStarts_[i] += n;
   lineStarts_.insert(lineStarts_.begin() + line + 1, added.begin(), added.end());
 }
 
-void TMatrixText::Remove(qsizetype pos, qsizetype length) {
-  pos = std::clamp<qsizetype>(pos, 0, Length());
-  length = std::clamp<qsizetype>(length, 0, Length() - pos);
+void TTextBuffer::Remove(TTextPos pos, TTextPos length) {
+  pos = std::clamp<TTextPos>(pos, 0, Length());
+  length = std::clamp<TTextPos>(length, 0, Length() - pos);
   if (length == 0) return;
   MoveGap(pos);
   gapEnd_ += length;
@@ -162,28 +163,47 @@ void TMatrixText::Remove(qsizetype pos, qsizetype length) {
   for (auto it = kept; it != lineStarts_.end(); ++it) *it -= length;
 }
 
-void TMatrixText::Clear() {
+void TTextBuffer::Clear() {
   std::free(std::exchange(data_, nullptr));
   size_ = gapStart_ = gapEnd_ = 0;
   lineStarts_.assign(1, 0);
 }
 
-void TMatrixText::Empty() noexcept {
+void TTextBuffer::Empty() noexcept {
   gapStart_ = 0;
   gapEnd_ = size_;
   lineStarts_.assign(1, 0);
 }
 
-char16_t* TMatrixText::BeginAppend(qsizetype length) {
+char16_t* TTextBuffer::BeginAppend(TTextPos length) {
   MakeGap(Length(), length);
   return data_ + gapStart_;
 }
 
-void TMatrixText::EndAppend(qsizetype length) {
+void TTextBuffer::EndAppend(TTextPos length) {
   const char16_t* added = data_ + gapStart_;
-  for (qsizetype i = 0; i < length; ++i)
+  for (TTextPos i = 0; i < length; ++i)
     if (added[i] == u'\n') lineStarts_.push_back(gapStart_ + i + 1);
   gapStart_ += length;
+}
+
+namespace {
+
+bool IsBreak(char16_t c) noexcept {
+  return c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029';
+}
+
+}  // namespace
+
+std::u16string NormalizedBreaks(std::u16string_view text) {
+  std::u16string normal;
+  normal.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    normal += IsBreak(c) ? u'\n' : c;
+  }
+  return normal;
 }
 
 }  // namespace karvelin
