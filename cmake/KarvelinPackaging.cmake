@@ -1,5 +1,7 @@
 # CPack: `cpack -G DEB` in a build directory configured with -DCMAKE_INSTALL_PREFIX=/usr makes
 # karvelin_<version>_<arch>.deb. scripts/package-test.sh builds, checks and installs it.
+# In the Windows cross build, `cpack` makes the portable karvelin-<version>-windows-x86_64.zip;
+# the installer is the target windows-installer (packaging/windows).
 
 # One version: the Debian changelog's top entry must name the project's.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog karvelin_changelog_top LIMIT_COUNT 1)
@@ -41,5 +43,10 @@ the editable matrix and saves it as a text file, and the command-line tool
 karvelin-matrix, which writes the same matrix for scripts and large
 pictures, one colour channel at a time if wanted, and karvelin-bitmap, which
 turns a matrix back into a picture.")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "karvelin-${PROJECT_VERSION}-windows-x86_64")
+endif()
 
 include(CPack)

@@ -2,10 +2,11 @@
 # Compares what a cross build's karvelin-matrix writes with the native build's, byte for byte:
 # a few pictures (24-bit bottom-up with row padding, 8-bit indexed top-down, 1-bit) times every
 # number form, standard output and input, --output-dir and -o files, a non-ASCII file name and
-# separator.
+# separator; and the PNG, JPEG and Netpbm files of the native build's comparison with Pillow.
 #   scripts/cross-compare.sh NATIVE_BUILD_DIR CROSS_BUILD_DIR mingw|aarch64
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: scripts/cross-compare.sh NATIVE_BUILD CROSS_BUILD mingw|aarch64" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(realpath "$1/cli/karvelin-matrix")
 cross_dir=$(realpath "$2")
 case "$3" in
@@ -13,7 +14,12 @@ case "$3" in
     cross=(wine "$cross_dir/cli/karvelin-matrix.exe")
     export WINEPREFIX="$cross_dir/wine" WINEDEBUG=-all
     ;;
-  aarch64) cross=(qemu-aarch64 -L /usr/aarch64-linux-gnu "$cross_dir/cli/karvelin-matrix") ;;
+  aarch64)
+    # As the toolchain file's emulator: the cross compiler's C library, not Debian's arm64 one.
+    cross=(qemu-aarch64 -L /usr/aarch64-linux-gnu
+      -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu
+      "$cross_dir/cli/karvelin-matrix")
+    ;;
   *) echo "unknown target: $3 (mingw, aarch64)" >&2; exit 2 ;;
 esac
 
@@ -106,6 +112,41 @@ check "standard input" native.txt cross.txt
 "$native" --form=hex -o "Ausgabe-€ж-native.txt" mono1.bmp
 "${cross[@]}" --form=hex -o "Ausgabe-€ж.txt" mono1.bmp
 check "-o Ausgabe-€ж.txt" "Ausgabe-€ж-native.txt" "Ausgabe-€ж.txt"
+
+# The other picture formats: the files that tests/formats/compare_with_pillow.py makes for the
+# native build (every PNG colour type at every depth, interlaced, with tRNS; JPEG grey, colour,
+# progressive, CMYK; Netpbm), made by its own tables and named apart by their extension.
+mkdir formats
+/usr/bin/python3 - "$root/tests/formats" "$work/formats" >formats.list <<'EOF'
+import os, shutil, sys
+sys.path.insert(0, sys.argv[1])
+made = sys.argv[2]
+sys.argv = [sys.argv[0], "", os.path.join(made, "made")]  # the table's tool and work folder
+os.makedirs(sys.argv[2])
+import compare_with_pillow as table
+table.png_table()
+table.jpeg_table()
+table.netpbm_table()
+for name, _ in table.pending:
+    stem, extension = os.path.splitext(name)
+    copy = "%s_%s%s" % (stem, extension[1:], extension)
+    shutil.copy(table.path(name), os.path.join(made, copy))
+    print("formats/" + copy)
+EOF
+mapfile -t pictures <formats.list
+kinds=$(sed 's/.*\.//' formats.list | sort | uniq -c | awk '{printf "%s%d %s", (NR > 1 ? ", " : ""), $1, $2}')
+for i in 0 1; do
+  options=(--form=winrgb)
+  [ "$i" -eq 1 ] && options=(--gray --fraction --range=1000)
+  mkdir "native-formats-$i" "cross-formats-$i"
+  "$native" -q "${options[@]}" --output-dir="native-formats-$i" "${pictures[@]}"
+  "${cross[@]}" -q "${options[@]}" --output-dir="cross-formats-$i" "${pictures[@]}"
+  for picture in "${pictures[@]}"; do
+    name=$(basename "${picture%.*}").txt
+    check "${options[*]} $picture" "native-formats-$i/$name" "cross-formats-$i/$name"
+  done
+done
+echo "== $3: the other formats: ${#pictures[@]} pictures ($kinds) in 2 forms =="
 
 echo "== $3: $compared outputs compared with the native build's, $failed different =="
 [ "$failed" -eq 0 ]

@@ -4,7 +4,8 @@
 # compares the tool's output with the native build's byte for byte (scripts/cross-compare.sh).
 # The Qt window stays a native build (Debian has no Qt for MinGW); the Windows build has its own
 # Win32 window, karvelin.exe, whose end-to-end test runs under Wine in Xvfb with the other tests.
-# Needs scripts/deps.sh.
+# For Windows it then builds the zip and the installer and tries them out
+# (scripts/windows-package-test.sh). Needs scripts/deps.sh.
 #   scripts/cross-test.sh [--native DIR] [mingw|aarch64]...   (both when none is named)
 # DIR is the native build whose karvelin-matrix is the reference (default: build); the tool is
 # built there when it is missing.
@@ -39,10 +40,13 @@ for target in "${targets[@]}"; do
   dir=build-$target
   echo "== $target: build =="
   start=$SECONDS
+  # libpng and libjpeg-turbo: Debian's arm64 packages; for Windows built once from Debian's sources.
+  codecs=()
+  if [ "$target" = mingw ]; then codecs=(-C "$(scripts/mingw-codecs.sh)"); fi
   # The native build's optimisation without its debug information, which only costs time here.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DKARVELIN_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" "${codecs[@]}" \
     -DKARVELIN_WINDOW=OFF -DKARVELIN_CLI=ON -DKARVELIN_BENCH=OFF \
     -DKARVELIN_GTEST_FROM_SOURCE=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
@@ -60,6 +64,9 @@ for target in "${targets[@]}"; do
     aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/bench/karvelin-prove-fraction" --sample 521 ;;
   esac
   scripts/cross-compare.sh "$native" "$dir" "$target"
+  compared=$SECONDS
+  # The zip and the installer, tried out in a fresh Wine prefix.
+  if [ "$target" = mingw ]; then scripts/windows-package-test.sh "$dir"; fi
   echo "== $target: built in $((built - start)) s, tested in $((tested - built)) s," \
-    "compared in $((SECONDS - tested)) s =="
+    "compared in $((compared - tested)) s, packaged in $((SECONDS - compared)) s =="
 done

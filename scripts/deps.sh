@@ -33,6 +33,10 @@ packages=(
   # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources;
   # Wine's own fonts for the Windows window's test ("MS Sans Serif", "Small Fonts")
   g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest fonts-wine
+  # their PNG and JPEG: Debian's arm64 libraries (multiarch), and for Windows zlib and what
+  # scripts/mingw-codecs.sh builds libpng and libjpeg-turbo from Debian's sources with;
+  # the Windows installer
+  libpng-dev:arm64 libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libz-mingw-w64-dev nasm nsis
 )
 for option in "$@"; do
   case "$option" in
@@ -50,11 +54,25 @@ done
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+  # One line per architecture where a package is installed for several.
+  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Before those: the arm64 architecture, and a deb-src entry for the suites in use, from which
+# scripts/mingw-codecs.sh takes its sources.
+setup=()
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  setup+=("dpkg --add-architecture arm64")
+fi
+if ! grep -qsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    setup+=("sed 's/^Types: deb\$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >/etc/apt/sources.list.d/karvelin-src.sources")
+  else
+    setup+=("sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/karvelin-src.list")
+  fi
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#setup[@]} -eq 0 ] && exit 0
 
 install=(apt-get install -y -qq --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -eq 0 ]; then
@@ -64,9 +82,15 @@ elif command -v sudo >/dev/null; then
 else
   echo "Missing Debian packages: ${missing[*]}" >&2
   echo "There is no sudo here; install them as root, then run this again:" >&2
+  for command in "${setup[@]}"; do echo "  su -c \"$command\"" >&2; done
   echo "  su -c 'apt-get update && ${install[*]}'" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}"
+for command in "${setup[@]}"; do
+  echo "Setting up: $command"
+  "${as_root[@]}" sh -c "$command"
+done
 "${as_root[@]}" apt-get update -qq
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"
