@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bitmap.h"
 #include "control_ids.h"
 #include "picture.h"
+#include "scrolling.h"
 
 namespace karvelin::win32 {
 namespace {
@@ -221,13 +223,6 @@ struct TSplitter {
 
 constexpr int kImageMargin = 2;
 
-SCROLLINFO ScrollInfo(UINT mask) noexcept {
-  SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  info.fMask = mask;
-  return info;
-}
-
 struct TScrollBox {
   HWND Window = nullptr;
   int Left = 0;  // scroll positions
@@ -309,34 +304,7 @@ struct TScrollBox {
   void Scroll(int bar, int request) {
     SCROLLINFO info = ScrollInfo(SIF_ALL);
     GetScrollInfo(Window, bar, &info);
-    int pos = info.nPos;
-    switch (request) {
-      case SB_LINEUP:
-        pos -= 8;
-        break;
-      case SB_LINEDOWN:
-        pos += 8;
-        break;
-      case SB_PAGEUP:
-        pos -= static_cast<int>(info.nPage);
-        break;
-      case SB_PAGEDOWN:
-        pos += static_cast<int>(info.nPage);
-        break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION:
-        pos = info.nTrackPos;
-        break;
-      case SB_TOP:
-        pos = info.nMin;
-        break;
-      case SB_BOTTOM:
-        pos = info.nMax;
-        break;
-      default:
-        return;
-    }
-    SetPosition(bar, pos);
+    if (const std::optional<int> pos = ScrolledPosition(info, request, 8)) SetPosition(bar, *pos);
   }
 };
 

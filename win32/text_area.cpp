@@ -6,23 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "accessible.h"
 #include "control_ids.h"
 #include "dialogs.h"
 #include "event_log.h"
+#include "scrolling.h"
 
 namespace karvelin::win32 {
 namespace {
 
 constexpr int kCaretWidth = 1;
-
-SCROLLINFO ScrollInfo(UINT mask) noexcept {
-  SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  info.fMask = mask;
-  return info;
-}
 
 bool KeyDown(int key) noexcept {
   return GetKeyState(key) < 0;
@@ -471,38 +466,12 @@ void TTextArea::OnScroll(int bar, int request) {
   SCROLLINFO info = ScrollInfo(SIF_ALL);
   GetScrollInfo(window_, bar, &info);
   const int line = bar == SB_VERT ? 1 : std::max(1, static_cast<int>(Advance(u'0')) * 4);
-  const int page = static_cast<int>(std::max<UINT>(1, info.nPage));
-  int pos = info.nPos;
-  switch (request) {
-    case SB_LINEUP:
-      pos -= line;
-      break;
-    case SB_LINEDOWN:
-      pos += line;
-      break;
-    case SB_PAGEUP:
-      pos -= page;
-      break;
-    case SB_PAGEDOWN:
-      pos += page;
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      pos = info.nTrackPos;
-      break;
-    case SB_TOP:
-      pos = info.nMin;
-      break;
-    case SB_BOTTOM:
-      pos = info.nMax;
-      break;
-    default:
-      return;
-  }
+  const std::optional<int> pos = ScrolledPosition(info, request, line);
+  if (!pos) return;
   if (bar == SB_VERT)
-    ScrollTo(pos, left_);
+    ScrollTo(*pos, left_);
   else
-    ScrollTo(top_, pos);
+    ScrollTo(top_, *pos);
 }
 
 void TTextArea::OnMouseWheel(int delta, bool horizontal) {
