@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,9 +41,49 @@ constexpr const char* kChannelSuffixes[] = {".red", ".green", ".blue"};
 // The bytes that the progress display is told about at once.
 constexpr int kProgressStride = 1 << 16;
 
-// Pictures converted at once, whatever --jobs says: each holds up to three temporary files that
-// a signal must remove.
-constexpr unsigned kMaxPictureWorkers = kMaxPendingTemporaries / 4;
+// Pictures converted at once, whatever --jobs says: each of them and each that waits for the disk
+// holds up to three temporary files that a signal must remove.
+constexpr unsigned kMaxPictureWorkers = kMaxPendingTemporaries / 8;
+
+// The turns to convert, for pictures side by side: a worker holds one while it reads and formats
+// its picture, and gives it back while the disk takes the file.
+class TConvertTurns {
+ public:
+  explicit TConvertTurns(unsigned count) : free_(count) {}
+  void Take() {
+    std::unique_lock<std::mutex> guard(lock_);
+    given_.wait(guard, [&] { return free_ > 0; });
+    --free_;
+  }
+  void Give() {
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      ++free_;
+    }
+    given_.notify_one();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable given_;
+  unsigned free_;
+};
+
+// One worker's turn, given back once at the latest when it ends.
+class TConvertTurn {
+ public:
+  explicit TConvertTurn(TConvertTurns& turns) : turns_(&turns) { turns.Take(); }
+  ~TConvertTurn() { Release(); }
+  TConvertTurn(const TConvertTurn&) = delete;
+  TConvertTurn& operator=(const TConvertTurn&) = delete;
+  void Release() {
+    if (turns_ != nullptr) turns_->Give();
+    turns_ = nullptr;
+  }
+
+ private:
+  TConvertTurns* turns_;
+};
 
 constexpr TToolDescription kMatrixTool{kMatrixToolName, &kTxtHelp, &kTxtTryHelp};
 
@@ -60,7 +102,8 @@ class TMatrixTool final : public TToolFrame {
     std::string* Messages = nullptr;  // held back, in the terminal's encoding; null: said at once
     const std::atomic<std::size_t>* Turn = nullptr;  // the picture whose messages are next
     std::size_t Index = 0;
-    unsigned Jobs = 1;  // the threads that format its rows
+    unsigned Jobs = 1;             // the threads that format its rows
+    TConvertTurn* Hold = nullptr;  // given back before the file is committed
   };
   void Tell(const TPictureTurn& turn, std::string_view what, std::string_view message) const;
   // Converts one picture; false after a failure that it has reported.
@@ -69,7 +112,8 @@ class TMatrixTool final : public TToolFrame {
   // --channels: NAME.red.txt, NAME.green.txt and NAME.blue.txt, each replaced only once all
   // three are complete.
   void ConvertChannels(const std::string& name, const std::string& display, TPictureRaster& raster,
-                       TProgressDisplay& progress, const TPictureTurn& turn);
+                       TProgressDisplay& progress, const TPictureTurn& turn,
+                       const std::function<void()>& written);
   std::optional<std::string> TargetOf(const std::string& picture) const;
   // Whether the pictures may be converted at once: several of them, into files of a folder.
   bool PicturesInParallel() const;
@@ -87,15 +131,22 @@ const TCommonArguments& TMatrixTool::ParseArguments(const std::vector<std::strin
 }
 
 void TMatrixTool::CheckOutputsAreNotInputs() const {
+  // Each picture's file looked up once: the first picture that is a file names it.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string*> pictures;
+  for (const std::string& picture : arguments_.Pictures) {
+    TFileIdentity pictureFile;
+    if (picture != "-" && FileIdentity(picture, pictureFile)) {
+      pictures.emplace(std::pair(pictureFile.Device, pictureFile.Inode), &picture);
+    }
+  }
   const auto check = [&](const std::string& target) {
     if (target == "-") return;
     TFileIdentity targetFile;
     if (!FileIdentity(target, targetFile)) return;
-    for (const std::string& picture : arguments_.Pictures) {
-      TFileIdentity pictureFile;
-      if (picture != "-" && FileIdentity(picture, pictureFile) && pictureFile == targetFile) {
-        throw EUsageError(FormatText(kTxtOutputIsInput, {SafeName(target), SafeName(picture)}));
-      }
+    const auto picture = pictures.find(std::pair(targetFile.Device, targetFile.Inode));
+    if (picture != pictures.end()) {
+      throw EUsageError(
+          FormatText(kTxtOutputIsInput, {SafeName(target), SafeName(*picture->second)}));
     }
   };
   if (arguments_.OutputFile) check(*arguments_.OutputFile);
@@ -120,7 +171,7 @@ void TMatrixTool::Tell(const TPictureTurn& turn, std::string_view what,
 
 void TMatrixTool::ConvertChannels(const std::string& name, const std::string& display,
                                   TPictureRaster& raster, TProgressDisplay& progress,
-                                  const TPictureTurn& turn) {
+                                  const TPictureTurn& turn, const std::function<void()>& written) {
   std::vector<std::unique_ptr<TOutputTarget>> outputs;
   std::vector<std::unique_ptr<TFdWriter>> writers;
   TFdWriter* writerOf[3] = {};
@@ -133,6 +184,8 @@ void TMatrixTool::ConvertChannels(const std::string& name, const std::string& di
   }
   WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout,
                        turn.Jobs);
+  writers.clear();
+  written();
   for (const auto& output : outputs) {
     output->Commit();
     if (!output->Note().empty() && !arguments_.Quiet) Tell(turn, display, output->Note());
@@ -143,28 +196,38 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
                              const TPictureTurn& turn) {
   const std::string display = name == "-" ? Tr(kTxtStandardInput) : SafeName(name);
   const std::optional<std::string> failure = FailureOf([&] {
-    TPicture picture;
-    LoadPicture(name, InFd(), picture);
-    CheckHasPixels(picture);
-    TPicturePixels raster(picture);
+    auto picture = std::make_unique<TPicture>();
+    LoadPicture(name, InFd(), *picture);
+    CheckHasPixels(*picture);
+    auto raster = std::make_unique<TPicturePixels>(*picture);
     const std::uint64_t pixels =
-        static_cast<std::uint64_t>(raster.Width()) * static_cast<std::uint64_t>(raster.Height());
+        static_cast<std::uint64_t>(raster->Width()) * static_cast<std::uint64_t>(raster->Height());
     const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
     TProgressDisplay progress(ErrFd(), ToLocaleEncoding(display),
                               terminal && pixels > kProgressMinPixels);
     if (turn.Turn != nullptr) progress.ShowOnlyInTurn(turn.Turn, turn.Index);
+    // Once written, the picture is given up before the wait for the disk, and so is the worker's
+    // turn to convert.
+    const auto written = [&] {
+      raster.reset();
+      picture.reset();
+      if (turn.Hold != nullptr) turn.Hold->Release();
+    };
     if (arguments_.Channels) {
-      ConvertChannels(name, display, raster, progress, turn);
+      ConvertChannels(name, display, *raster, progress, turn, written);
     } else if (target) {
       TOutputTarget output(*target, OutFd());
-      TFdWriter writer(output.Fd(), output.DisplayName());
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+      {
+        TFdWriter writer(output.Fd(), output.DisplayName());
+        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+      }
+      written();
       output.Commit();
       // Known at the start or only once a rename was refused (a mounted file).
       if (!output.Note().empty() && !arguments_.Quiet) Tell(turn, display, output.Note());
     } else {
       TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
     }
   });
   if (failure) Tell(turn, display, *failure);
@@ -224,6 +287,7 @@ std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
   bool stop = false;
   std::atomic<std::size_t> turn{0};
   const unsigned jobs = std::max(1u, arguments_.Jobs / workers);
+  TConvertTurns turns(workers);
 
   const auto work = [&] {
     for (;;) {
@@ -235,7 +299,8 @@ std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
       }
       TOutcome outcome;
       try {
-        const TPictureTurn mine{&outcome.Messages, &turn, index, jobs};
+        TConvertTurn hold(turns);
+        const TPictureTurn mine{&outcome.Messages, &turn, index, jobs, &hold};
         outcome.Failed = !ConvertOne(pictures[index], TargetOf(pictures[index]), mine);
       } catch (...) {
         outcome.Escaped = std::current_exception();
@@ -265,7 +330,9 @@ std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
   } join{{}, lock, stop};
   std::vector<std::thread>& threads = join.Threads;
   try {
-    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+    // As many again as convert wait for the disk to take their finished files.
+    const std::size_t count = std::min<std::size_t>(2 * workers, pictures.size());
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(work);
   } catch (const std::system_error&) {
     // Fewer threads than asked for still do the work; none at all, and this thread does it.
     if (threads.empty()) work();
