@@ -19,6 +19,12 @@ namespace {
 TFdWriter::TFdWriter(int fd, std::string what)
     : fd_(fd), what_(std::move(what)), buffer_(new char[kBufferSize]) {}
 
+void TFdWriter::WriteThrough(std::string_view bytes) {
+  Flush();
+  total_ += bytes.size();
+  WriteAll(bytes.data(), bytes.size());
+}
+
 void TFdWriter::Write(std::string_view bytes) {
   total_ += bytes.size();
   if (bytes.size() > kBufferSize - used_) {

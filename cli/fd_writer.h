@@ -37,6 +37,8 @@ class TFdWriter {
     used_ += size;
     total_ += size;
   }
+  // Writes `bytes` without a copy into the buffer, after what the buffer holds.
+  void WriteThrough(std::string_view bytes);
   // Hands the buffered bytes to the system.
   void Flush();
   std::size_t BytesWritten() const noexcept { return total_; }

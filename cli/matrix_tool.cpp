@@ -453,6 +453,17 @@ class TWriterSink : public TRowSink {
     return own_.data();
   }
 
+  // A band of rows for one output goes to the system straight from the worker's block.
+  void PutRows(int first, std::span<const std::size_t> ends, std::string_view text) override {
+    if (outputs_.size() != 1) {
+      TRowSink::PutRows(first, ends, text);
+      return;
+    }
+    outputs_.front().Writer->WriteThrough(text);
+    // The progress row by row, as PutRow tells it: every percentage is shown.
+    for (std::size_t i = 0; i < ends.size(); ++i) RowDone();
+  }
+
   void PutRow(int, std::string_view text, bool endsRow) override {
     if (outputs_.size() == 1) {
       TFdWriter& writer = *outputs_.front().Writer;
@@ -470,13 +481,16 @@ class TWriterSink : public TRowSink {
       }
     }
     lent_ = nullptr;
-    if (!endsRow) return;
+    if (endsRow) RowDone();
+  }
+
+ private:
+  void RowDone() {
     const std::uint64_t before = done_;
     done_ += width_;
     if (before / kProgressStride != done_ / kProgressStride) progress_.SetDone(done_);
   }
 
- private:
   // The entries of a row, the last one without its separator when the shape says so, then the
   // line end.
   char* FormatPart(const TMatrixOutput& output, std::span<const TColor> pixels, char* out,
