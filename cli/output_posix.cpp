@@ -33,17 +33,17 @@ constexpr int kMaxSymlinkHops = 40;
 // once, so a slot is taken and given back with atomics alone: a handler that runs on any thread
 // removes every armed file and keeps its slot, so that nobody reuses the name it reads.
 enum : int { kSlotFree, kSlotWriting, kSlotArmed, kSlotRemoving };
-struct TPendingSlot {
-  std::atomic<int> State{kSlotFree};
-  char Path[PATH_MAX + 1];
-};
-TPendingSlot pendingSlots[kMaxPendingTemporaries];
+// The states apart from the paths: both are zeros until used, so no page of the paths is touched
+// before a slot is.
+std::atomic<int> pendingStates[kMaxPendingTemporaries];
+char pendingPaths[kMaxPendingTemporaries][PATH_MAX + 1];
+static_assert(kSlotFree == 0);
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void RemovePendingAndDie(int signal) {
-  for (TPendingSlot& slot : pendingSlots) {
+  for (std::size_t i = 0; i < kMaxPendingTemporaries; ++i) {
     int armed = kSlotArmed;
-    if (slot.State.compare_exchange_strong(armed, kSlotRemoving)) ::unlink(slot.Path);
+    if (pendingStates[i].compare_exchange_strong(armed, kSlotRemoving)) ::unlink(pendingPaths[i]);
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -181,12 +181,12 @@ class TPendingRemoval {
   void Arm(const std::string& path) noexcept {
     Disarm();
     if (path.size() > PATH_MAX) return;
-    for (TPendingSlot& slot : pendingSlots) {
+    for (std::size_t i = 0; i < kMaxPendingTemporaries; ++i) {
       int free = kSlotFree;
-      if (!slot.State.compare_exchange_strong(free, kSlotWriting)) continue;
-      std::memcpy(slot.Path, path.c_str(), path.size() + 1);
-      slot.State.store(kSlotArmed);
-      slot_ = &slot;
+      if (!pendingStates[i].compare_exchange_strong(free, kSlotWriting)) continue;
+      std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+      pendingStates[i].store(kSlotArmed);
+      slot_ = &pendingStates[i];
       return;
     }
   }
@@ -194,12 +194,12 @@ class TPendingRemoval {
   void Disarm() noexcept {
     if (slot_ == nullptr) return;
     int armed = kSlotArmed;
-    slot_->State.compare_exchange_strong(armed, kSlotFree);
+    slot_->compare_exchange_strong(armed, kSlotFree);
     slot_ = nullptr;
   }
 
  private:
-  TPendingSlot* slot_ = nullptr;
+  std::atomic<int>* slot_ = nullptr;
 };
 
 // --- Output target --------------------------------------------------------------------------
