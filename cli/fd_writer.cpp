@@ -17,26 +17,32 @@ namespace {
 }  // namespace
 
 TFdWriter::TFdWriter(int fd, std::string what)
-    : fd_(fd), what_(std::move(what)), buffer_(kBufferSize) {}
+    : fd_(fd), what_(std::move(what)), buffer_(new char[kBufferSize]) {}
+
+void TFdWriter::WriteThrough(std::string_view bytes) {
+  Flush();
+  total_ += bytes.size();
+  WriteAll(bytes.data(), bytes.size());
+}
 
 void TFdWriter::Write(std::string_view bytes) {
   total_ += bytes.size();
-  if (bytes.size() > buffer_.size() - used_) {
+  if (bytes.size() > kBufferSize - used_) {
     Flush();
     // A piece as large as the buffer gains nothing from a copy.
-    if (bytes.size() >= buffer_.size()) {
+    if (bytes.size() >= kBufferSize) {
       WriteAll(bytes.data(), bytes.size());
       return;
     }
   }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
 void TFdWriter::Flush() {
   const std::size_t size = used_;
   used_ = 0;
-  WriteAll(buffer_.data(), size);
+  WriteAll(buffer_.get(), size);
 }
 
 void TFdWriter::WriteAll(const char* data, std::size_t size) {

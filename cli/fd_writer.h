@@ -3,6 +3,7 @@
 // The buffered writer through which karvelin-matrix writes every matrix.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,16 @@ class TFdWriter {
   void Write(std::string_view bytes);
   // Room for `size` bytes (at most kBufferSize) in the buffer; Commit says how many were used.
   char* Reserve(std::size_t size) {
-    if (buffer_.size() - used_ < size) Flush();
-    return buffer_.data() + used_;
+    if (kBufferSize - used_ < size) Flush();
+    return buffer_.get() + used_;
   }
   void Commit(const char* end) noexcept {
-    const std::size_t size = static_cast<std::size_t>(end - (buffer_.data() + used_));
+    const std::size_t size = static_cast<std::size_t>(end - (buffer_.get() + used_));
     used_ += size;
     total_ += size;
   }
+  // Writes `bytes` without a copy into the buffer, after what the buffer holds.
+  void WriteThrough(std::string_view bytes);
   // Hands the buffered bytes to the system.
   void Flush();
   std::size_t BytesWritten() const noexcept { return total_; }
@@ -45,7 +48,8 @@ class TFdWriter {
 
   int fd_;
   std::string what_;
-  std::vector<char> buffer_;
+  // Not cleared: a small matrix touches only the pages it uses.
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::size_t total_ = 0;
 };

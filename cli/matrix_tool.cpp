@@ -2,17 +2,29 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
 #include "cp1252.h"
 #include "locale_text.h"
+#include "native_path.h"
+#include "output.h"
 #include "picture.h"
 #include "picture_input.h"
 #include "pixel_form.h"
@@ -29,6 +41,50 @@ constexpr const char* kChannelSuffixes[] = {".red", ".green", ".blue"};
 // The bytes that the progress display is told about at once.
 constexpr int kProgressStride = 1 << 16;
 
+// Pictures converted at once, whatever --jobs says: each of them and each that waits for the disk
+// holds up to three temporary files that a signal must remove.
+constexpr unsigned kMaxPictureWorkers = kMaxPendingTemporaries / 8;
+
+// The turns to convert, for pictures side by side: a worker holds one while it reads and formats
+// its picture, and gives it back while the disk takes the file.
+class TConvertTurns {
+ public:
+  explicit TConvertTurns(unsigned count) : free_(count) {}
+  void Take() {
+    std::unique_lock<std::mutex> guard(lock_);
+    given_.wait(guard, [&] { return free_ > 0; });
+    --free_;
+  }
+  void Give() {
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      ++free_;
+    }
+    given_.notify_one();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable given_;
+  unsigned free_;
+};
+
+// One worker's turn, given back once at the latest when it ends.
+class TConvertTurn {
+ public:
+  explicit TConvertTurn(TConvertTurns& turns) : turns_(&turns) { turns.Take(); }
+  ~TConvertTurn() { Release(); }
+  TConvertTurn(const TConvertTurn&) = delete;
+  TConvertTurn& operator=(const TConvertTurn&) = delete;
+  void Release() {
+    if (turns_ != nullptr) turns_->Give();
+    turns_ = nullptr;
+  }
+
+ private:
+  TConvertTurns* turns_;
+};
+
 constexpr TToolDescription kMatrixTool{kMatrixToolName, &kTxtHelp, &kTxtTryHelp};
 
 class TMatrixTool final : public TToolFrame {
@@ -39,12 +95,31 @@ class TMatrixTool final : public TToolFrame {
   const TCommonArguments& ParseArguments(const std::vector<std::string>& args) override;
   int Work() override;
   void CheckOutputsAreNotInputs() const;
+
+  // How one picture is converted: alone, with its messages said at once, or beside others, with
+  // its messages held back for the order of the command line.
+  struct TPictureTurn {
+    std::string* Messages = nullptr;  // held back, in the terminal's encoding; null: said at once
+    const std::atomic<std::size_t>* Turn = nullptr;  // the picture whose messages are next
+    std::size_t Index = 0;
+    unsigned Jobs = 1;             // the threads that format its rows
+    TConvertTurn* Hold = nullptr;  // given back before the file is committed
+  };
+  void Tell(const TPictureTurn& turn, std::string_view what, std::string_view message) const;
   // Converts one picture; false after a failure that it has reported.
-  bool ConvertOne(const std::string& name, const std::optional<std::string>& target);
+  bool ConvertOne(const std::string& name, const std::optional<std::string>& target,
+                  const TPictureTurn& turn);
   // --channels: NAME.red.txt, NAME.green.txt and NAME.blue.txt, each replaced only once all
   // three are complete.
   void ConvertChannels(const std::string& name, const std::string& display, TPictureRaster& raster,
-                       TProgressDisplay& progress);
+                       TProgressDisplay& progress, const TPictureTurn& turn,
+                       const std::function<void()>& written);
+  std::optional<std::string> TargetOf(const std::string& picture) const;
+  // Whether the pictures may be converted at once: several of them, into files of a folder.
+  bool PicturesInParallel() const;
+  // Converts the pictures on `workers` threads and returns the failures; the messages come out
+  // in the order of the command line, as one thread would say them.
+  std::size_t ConvertInParallel(unsigned workers);
 
   TMatrixToolArguments arguments_;
 };
@@ -56,15 +131,22 @@ const TCommonArguments& TMatrixTool::ParseArguments(const std::vector<std::strin
 }
 
 void TMatrixTool::CheckOutputsAreNotInputs() const {
+  // Each picture's file looked up once: the first picture that is a file names it.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string*> pictures;
+  for (const std::string& picture : arguments_.Pictures) {
+    TFileIdentity pictureFile;
+    if (picture != "-" && FileIdentity(picture, pictureFile)) {
+      pictures.emplace(std::pair(pictureFile.Device, pictureFile.Inode), &picture);
+    }
+  }
   const auto check = [&](const std::string& target) {
     if (target == "-") return;
     TFileIdentity targetFile;
     if (!FileIdentity(target, targetFile)) return;
-    for (const std::string& picture : arguments_.Pictures) {
-      TFileIdentity pictureFile;
-      if (picture != "-" && FileIdentity(picture, pictureFile) && pictureFile == targetFile) {
-        throw EUsageError(FormatText(kTxtOutputIsInput, {SafeName(target), SafeName(picture)}));
-      }
+    const auto picture = pictures.find(std::pair(targetFile.Device, targetFile.Inode));
+    if (picture != pictures.end()) {
+      throw EUsageError(
+          FormatText(kTxtOutputIsInput, {SafeName(target), SafeName(*picture->second)}));
     }
   };
   if (arguments_.OutputFile) check(*arguments_.OutputFile);
@@ -78,8 +160,18 @@ void TMatrixTool::CheckOutputsAreNotInputs() const {
   }
 }
 
+void TMatrixTool::Tell(const TPictureTurn& turn, std::string_view what,
+                       std::string_view message) const {
+  if (turn.Messages != nullptr) {
+    turn.Messages->append(MessageLine(what, message));
+  } else {
+    Say(what, message);
+  }
+}
+
 void TMatrixTool::ConvertChannels(const std::string& name, const std::string& display,
-                                  TPictureRaster& raster, TProgressDisplay& progress) {
+                                  TPictureRaster& raster, TProgressDisplay& progress,
+                                  const TPictureTurn& turn, const std::function<void()>& written) {
   std::vector<std::unique_ptr<TOutputTarget>> outputs;
   std::vector<std::unique_ptr<TFdWriter>> writers;
   TFdWriter* writerOf[3] = {};
@@ -91,41 +183,180 @@ void TMatrixTool::ConvertChannels(const std::string& name, const std::string& di
     writerOf[writers.size() - 1] = writers.back().get();
   }
   WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout,
-                       arguments_.Jobs);
+                       turn.Jobs);
+  writers.clear();
+  written();
   for (const auto& output : outputs) {
     output->Commit();
-    if (!output->Note().empty() && !arguments_.Quiet) Say(display, output->Note());
+    if (!output->Note().empty() && !arguments_.Quiet) Tell(turn, display, output->Note());
   }
 }
 
-bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::string>& target) {
+bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::string>& target,
+                             const TPictureTurn& turn) {
   const std::string display = name == "-" ? Tr(kTxtStandardInput) : SafeName(name);
   const std::optional<std::string> failure = FailureOf([&] {
-    TPicture picture;
-    LoadPicture(name, InFd(), picture);
-    CheckHasPixels(picture);
-    TPicturePixels raster(picture);
+    auto picture = std::make_unique<TPicture>();
+    LoadPicture(name, InFd(), *picture);
+    CheckHasPixels(*picture);
+    auto raster = std::make_unique<TPicturePixels>(*picture);
     const std::uint64_t pixels =
-        static_cast<std::uint64_t>(raster.Width()) * static_cast<std::uint64_t>(raster.Height());
+        static_cast<std::uint64_t>(raster->Width()) * static_cast<std::uint64_t>(raster->Height());
     const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
     TProgressDisplay progress(ErrFd(), ToLocaleEncoding(display),
                               terminal && pixels > kProgressMinPixels);
+    if (turn.Turn != nullptr) progress.ShowOnlyInTurn(turn.Turn, turn.Index);
+    // Once written, the picture is given up before the wait for the disk, and so is the worker's
+    // turn to convert.
+    const auto written = [&] {
+      raster.reset();
+      picture.reset();
+      if (turn.Hold != nullptr) turn.Hold->Release();
+    };
     if (arguments_.Channels) {
-      ConvertChannels(name, display, raster, progress);
+      ConvertChannels(name, display, *raster, progress, turn, written);
     } else if (target) {
       TOutputTarget output(*target, OutFd());
-      TFdWriter writer(output.Fd(), output.DisplayName());
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout, arguments_.Jobs);
+      {
+        TFdWriter writer(output.Fd(), output.DisplayName());
+        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+      }
+      written();
       output.Commit();
       // Known at the start or only once a rename was refused (a mounted file).
-      if (!output.Note().empty() && !arguments_.Quiet) Say(display, output.Note());
+      if (!output.Note().empty() && !arguments_.Quiet) Tell(turn, display, output.Note());
     } else {
       TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
-      WriteMatrix(raster, arguments_.Options, writer, progress, arguments_.Layout, arguments_.Jobs);
+      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
     }
   });
-  if (failure) Say(display, *failure);
+  if (failure) Tell(turn, display, *failure);
   return !failure;
+}
+
+std::optional<std::string> TMatrixTool::TargetOf(const std::string& picture) const {
+  if (arguments_.OutputDir) return OutputDirTarget(*arguments_.OutputDir, picture);
+  return arguments_.OutputFile;
+}
+
+bool TMatrixTool::PicturesInParallel() const {
+  if (arguments_.Jobs < 2 || arguments_.Pictures.size() < 2 || !arguments_.OutputDir) {
+    return false;
+  }
+  // Only regular files, each once: a pipe or a device, as an input or a target, is read and
+  // written in the order of the command line, so that a reader that goes away ends the run where
+  // one thread would end it, and no two pictures race for one file through links.
+  const auto plain = [](const std::string& name) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(NativePath(name), error);
+    return status.type() == std::filesystem::file_type::regular ||
+           status.type() == std::filesystem::file_type::not_found;
+  };
+  std::set<std::pair<std::uint64_t, std::uint64_t>> targets;
+  for (const std::string& picture : arguments_.Pictures) {
+    if (picture != "-" && !plain(picture)) return false;
+    for (const char* suffix : kChannelSuffixes) {
+      const std::string target = arguments_.Channels
+                                     ? OutputDirTarget(*arguments_.OutputDir, picture, suffix)
+                                     : OutputDirTarget(*arguments_.OutputDir, picture);
+      if (!plain(target)) return false;
+      TFileIdentity identity;
+      if (FileIdentity(target, identity) &&
+          !targets.emplace(identity.Device, identity.Inode).second) {
+        return false;
+      }
+      if (!arguments_.Channels) break;
+    }
+  }
+  return true;
+}
+
+std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
+  // What a worker leaves for the thread that says the messages.
+  struct TOutcome {
+    std::string Messages;
+    bool Failed = false;
+    std::exception_ptr Escaped;  // a closed pipe, or a failure beyond any one picture
+    bool Done = false;
+  };
+  const std::vector<std::string>& pictures = arguments_.Pictures;
+  std::vector<TOutcome> outcomes(pictures.size());
+  std::mutex lock;
+  std::condition_variable done;
+  std::size_t next = 0;  // the next picture that a worker takes
+  bool stop = false;
+  std::atomic<std::size_t> turn{0};
+  const unsigned jobs = std::max(1u, arguments_.Jobs / workers);
+  TConvertTurns turns(workers);
+
+  const auto work = [&] {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (stop || next == pictures.size()) return;
+        index = next++;
+      }
+      TOutcome outcome;
+      try {
+        TConvertTurn hold(turns);
+        const TPictureTurn mine{&outcome.Messages, &turn, index, jobs, &hold};
+        outcome.Failed = !ConvertOne(pictures[index], TargetOf(pictures[index]), mine);
+      } catch (...) {
+        outcome.Escaped = std::current_exception();
+      }
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (outcome.Escaped) stop = true;
+        outcomes[index] = std::move(outcome);
+        outcomes[index].Done = true;
+      }
+      done.notify_all();
+    }
+  };
+
+  // Whatever happens here, the workers finish the pictures they hold and are joined.
+  struct TJoin {
+    std::vector<std::thread> Threads;
+    std::mutex& Lock;
+    bool& Stop;
+    ~TJoin() {
+      {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Stop = true;
+      }
+      for (std::thread& thread : Threads) thread.join();
+    }
+  } join{{}, lock, stop};
+  std::vector<std::thread>& threads = join.Threads;
+  try {
+    // As many again as convert wait for the disk to take their finished files.
+    const std::size_t count = std::min<std::size_t>(2 * workers, pictures.size());
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do the work; none at all, and this thread does it.
+    if (threads.empty()) work();
+  }
+
+  std::size_t failures = 0;
+  std::exception_ptr escaped;
+  for (std::size_t index = 0; index < pictures.size(); ++index) {
+    TOutcome outcome;
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      done.wait(guard, [&] { return outcomes[index].Done; });
+      outcome = std::move(outcomes[index]);
+    }
+    WriteMessage(ErrFd(), outcome.Messages);
+    if (outcome.Escaped) {
+      escaped = outcome.Escaped;
+      break;
+    }
+    if (outcome.Failed) ++failures;
+    turn.store(index + 1, std::memory_order_release);
+  }
+  if (escaped) std::rethrow_exception(escaped);
+  return failures;
 }
 
 int TMatrixTool::Work() {
@@ -136,10 +367,16 @@ int TMatrixTool::Work() {
   }
 
   std::size_t failures = 0;
-  for (const std::string& name : arguments_.Pictures) {
-    std::optional<std::string> target = arguments_.OutputFile;
-    if (arguments_.OutputDir) target = OutputDirTarget(*arguments_.OutputDir, name);
-    if (!ConvertOne(name, target)) ++failures;
+  if (PicturesInParallel()) {
+    const unsigned workers = static_cast<unsigned>(
+        std::min<std::size_t>({arguments_.Jobs, arguments_.Pictures.size(), kMaxPictureWorkers}));
+    failures = ConvertInParallel(workers);
+  } else {
+    for (const std::string& name : arguments_.Pictures) {
+      if (!ConvertOne(name, TargetOf(name), TPictureTurn{nullptr, nullptr, 0, arguments_.Jobs})) {
+        ++failures;
+      }
+    }
   }
   if (failures > 0 && arguments_.Pictures.size() > 1) {
     Say(Name(), FormatText(kTxtSummary,
@@ -216,6 +453,17 @@ class TWriterSink : public TRowSink {
     return own_.data();
   }
 
+  // A band of rows for one output goes to the system straight from the worker's block.
+  void PutRows(int first, std::span<const std::size_t> ends, std::string_view text) override {
+    if (outputs_.size() != 1) {
+      TRowSink::PutRows(first, ends, text);
+      return;
+    }
+    outputs_.front().Writer->WriteThrough(text);
+    // The progress row by row, as PutRow tells it: every percentage is shown.
+    for (std::size_t i = 0; i < ends.size(); ++i) RowDone();
+  }
+
   void PutRow(int, std::string_view text, bool endsRow) override {
     if (outputs_.size() == 1) {
       TFdWriter& writer = *outputs_.front().Writer;
@@ -233,13 +481,16 @@ class TWriterSink : public TRowSink {
       }
     }
     lent_ = nullptr;
-    if (!endsRow) return;
+    if (endsRow) RowDone();
+  }
+
+ private:
+  void RowDone() {
     const std::uint64_t before = done_;
     done_ += width_;
     if (before / kProgressStride != done_ / kProgressStride) progress_.SetDone(done_);
   }
 
- private:
   // The entries of a row, the last one without its separator when the shape says so, then the
   // line end.
   char* FormatPart(const TMatrixOutput& output, std::span<const TColor> pixels, char* out,

@@ -16,6 +16,12 @@
 
 namespace karvelin {
 
+// The hidden temporary files that can wait at once for their removal on a signal: a few for each
+// picture being converted.
+inline constexpr std::size_t kMaxPendingTemporaries = 256;
+
+class TPendingRemoval;
+
 // An output opened before the conversion and made final by Commit. Until then an existing file
 // stays exactly as it was; an output that is dropped without Commit leaves nothing behind.
 //
@@ -75,13 +81,15 @@ class TOutputTarget {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool exists_ = false;
-  bool unnamed_ = false;   // fd_ is an O_TMPFILE
-  std::string temporary_;  // the hidden file's path, when one has a name
+  bool unnamed_ = false;                      // fd_ is an O_TMPFILE
+  std::string temporary_;                     // the hidden file's path, when one has a name
+  std::unique_ptr<TPendingRemoval> pending_;  // removes temporary_ on a signal
   TExisting existing_;
 };
 
-// Installs the handlers that remove a hidden temporary file on SIGINT, SIGTERM and SIGHUP (on
-// Windows: Ctrl+C, Ctrl+Break and the console closing) before the process ends as usual.
+// Installs the handlers that remove the hidden temporary files (of every thread) on SIGINT, SIGTERM
+// and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and the console closing) before the process ends as
+// usual.
 void InstallTemporaryFileCleanup();
 
 // Which file a name refers to: device and inode, on Windows the volume and the file index.

@@ -29,37 +29,42 @@ constexpr int kMaxSymlinkHops = 40;
 
 // --- Removal of a named temporary on a signal ---------------------------------------------------
 
-// The path that a signal must remove, written before `armed` is set.
-char pendingPath[PATH_MAX + 1];
-std::atomic<bool> pendingArmed{false};
+// The hidden files that a signal must remove, one slot each. Several pictures may be written at
+// once, so a slot is taken and given back with atomics alone: a handler that runs on any thread
+// removes every armed file and keeps its slot, so that nobody reuses the name it reads.
+enum : int { kSlotFree, kSlotWriting, kSlotArmed, kSlotRemoving };
+// The states apart from the paths: both are zeros until used, so no page of the paths is touched
+// before a slot is.
+std::atomic<int> pendingStates[kMaxPendingTemporaries];
+char pendingPaths[kMaxPendingTemporaries][PATH_MAX + 1];
+static_assert(kSlotFree == 0);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void RemovePendingAndDie(int signal) {
-  if (pendingArmed.load()) ::unlink(pendingPath);
+  for (std::size_t i = 0; i < kMaxPendingTemporaries; ++i) {
+    int armed = kSlotArmed;
+    if (pendingStates[i].compare_exchange_strong(armed, kSlotRemoving)) ::unlink(pendingPaths[i]);
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-// Registers a hidden file for removal on a signal for as long as it lives.
-class TPendingRemoval {
- public:
-  static void Arm(const std::string& path) noexcept {
-    if (path.size() > PATH_MAX) return;
-    pendingArmed.store(false);
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-    pendingArmed.store(true);
-  }
-  static void Disarm() noexcept { pendingArmed.store(false); }
-};
-
 // A short random file name: the target's own name may already use up the 255 bytes allowed.
+// Safe on several threads: a counter drawn atomically, mixed with a seed taken once.
 std::string HiddenName() {
-  static std::mt19937_64 random = [] {
+  static const std::uint64_t seed = [] {
     std::random_device entropy;
-    return std::mt19937_64((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
-                           static_cast<std::uint64_t>(::getpid()));
+    return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
+           static_cast<std::uint64_t>(::getpid());
   }();
+  static std::atomic<std::uint64_t> counter{0};
+  // splitmix64: distinct counters give distinct, well-spread names.
+  std::uint64_t z = seed + (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
   char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, random(), 36);
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, z, 36);
   return ".karvelin-" + std::string(digits, end) + ".tmp";
 }
 
@@ -165,10 +170,42 @@ std::string FdPath(int fd) {
 
 }  // namespace
 
+// Registers a hidden file for removal on a signal until Disarm.
+class TPendingRemoval {
+ public:
+  TPendingRemoval() = default;
+  TPendingRemoval(const TPendingRemoval&) = delete;
+  TPendingRemoval& operator=(const TPendingRemoval&) = delete;
+  ~TPendingRemoval() { Disarm(); }
+
+  void Arm(const std::string& path) noexcept {
+    Disarm();
+    if (path.size() > PATH_MAX) return;
+    for (std::size_t i = 0; i < kMaxPendingTemporaries; ++i) {
+      int free = kSlotFree;
+      if (!pendingStates[i].compare_exchange_strong(free, kSlotWriting)) continue;
+      std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+      pendingStates[i].store(kSlotArmed);
+      slot_ = &pendingStates[i];
+      return;
+    }
+  }
+  // A slot that a handler has taken stays taken: the process is ending.
+  void Disarm() noexcept {
+    if (slot_ == nullptr) return;
+    int armed = kSlotArmed;
+    slot_->compare_exchange_strong(armed, kSlotFree);
+    slot_ = nullptr;
+  }
+
+ private:
+  std::atomic<int>* slot_ = nullptr;
+};
+
 // --- Output target --------------------------------------------------------------------------
 
 TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
-    : name_(name), display_(SafeName(name)) {
+    : name_(name), display_(SafeName(name)), pending_(std::make_unique<TPendingRemoval>()) {
   if (name == "-") {
     display_ = Tr(kTxtStandardOutput);
     fd_ = stdoutFd;
@@ -238,10 +275,10 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
   if (NoUnnamedFiles(errno)) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       temporary_ = directory + "/" + HiddenName();
-      TPendingRemoval::Arm(temporary_);
+      pending_->Arm(temporary_);
       fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) return;
-      TPendingRemoval::Disarm();
+      pending_->Disarm();
       if (errno != EEXIST) break;
     }
     temporary_.clear();
@@ -273,7 +310,7 @@ TOutputTarget::~TOutputTarget() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
-    TPendingRemoval::Disarm();
+    pending_->Disarm();
   }
 }
 
@@ -326,12 +363,12 @@ void TOutputTarget::Commit() {
     }
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
       const std::string name = directory + "/" + HiddenName();
-      TPendingRemoval::Arm(name);
+      pending_->Arm(name);
       if (::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temporary_ = name;
         break;
       }
-      TPendingRemoval::Disarm();
+      pending_->Disarm();
       if (errno != EEXIST) Fail(kMsgCannotReplace, errno);
     }
     if (temporary_.empty()) Fail(kMsgCannotReplace, EEXIST);
@@ -339,7 +376,7 @@ void TOutputTarget::Commit() {
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
     const int code = errno;
     ::unlink(temporary_.c_str());
-    TPendingRemoval::Disarm();
+    pending_->Disarm();
     temporary_.clear();
     // A file mounted onto its name (EBUSY), or on another file system than its folder.
     if (exists_ && (code == EBUSY || code == EXDEV)) {
@@ -349,7 +386,7 @@ void TOutputTarget::Commit() {
     }
     Fail(kMsgCannotReplace, code);
   }
-  TPendingRemoval::Disarm();
+  pending_->Disarm();
   temporary_.clear();
   SyncDirectory(directory);
 }

@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "cli_texts.h"
 #include "locale_text.h"
@@ -66,35 +68,34 @@ int ErrnoOf(DWORD error) {
 
 // --- Removal of the temporary file when the console ends the tool --------------------------------
 
-// The path that the handler must remove, written before `armed` is set.
-wchar_t pendingPath[32768];
-std::atomic<bool> pendingArmed{false};
+// The temporary files that the handler must remove. The console runs its handler on a thread of
+// its own, so a lock is enough; the handler keeps it, so that no file is registered or given back
+// while the process ends.
+std::mutex pendingLock;
+std::set<const std::wstring*> pendingPaths;
 
 BOOL WINAPI RemovePending(DWORD) {
-  if (pendingArmed.exchange(false)) DeleteFileW(pendingPath);
+  pendingLock.lock();
+  for (const std::wstring* path : pendingPaths) DeleteFileW(path->c_str());
   return FALSE;  // the next handler (the default one) ends the process
 }
 
-class TPendingRemoval {
- public:
-  static void Arm(const std::wstring& path) noexcept {
-    if (path.size() >= std::size(pendingPath)) return;
-    pendingArmed.store(false);
-    std::memcpy(pendingPath, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-    pendingArmed.store(true);
-  }
-  static void Disarm() noexcept { pendingArmed.store(false); }
-};
-
 // A short random file name: the target's own name may already use up the 255 characters allowed.
+// Safe on several threads: a counter drawn atomically, mixed with a seed taken once.
 std::wstring HiddenName() {
-  static std::mt19937_64 random = [] {
+  static const std::uint64_t seed = [] {
     std::random_device entropy;
-    return std::mt19937_64((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
-                           static_cast<std::uint64_t>(GetCurrentProcessId()));
+    return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
+           static_cast<std::uint64_t>(GetCurrentProcessId());
   }();
+  static std::atomic<std::uint64_t> counter{0};
+  // splitmix64: distinct counters give distinct, well-spread names.
+  std::uint64_t z = seed + (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
   char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, random(), 36);
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, z, 36);
   return L".karvelin-" + std::wstring(digits, end) + L".tmp";
 }
 
@@ -106,10 +107,41 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 
 }  // namespace
 
+// Registers a temporary file for removal when the console ends the tool, until Disarm.
+class TPendingRemoval {
+ public:
+  TPendingRemoval() = default;
+  TPendingRemoval(const TPendingRemoval&) = delete;
+  TPendingRemoval& operator=(const TPendingRemoval&) = delete;
+  ~TPendingRemoval() { Disarm(); }
+
+  void Arm(const std::wstring& path) noexcept {
+    Disarm();
+    try {
+      path_ = path;
+      const std::lock_guard<std::mutex> lock(pendingLock);
+      pendingPaths.insert(&path_);
+      armed_ = true;
+    } catch (...) {
+      // Without memory the file is only removed by the failure that follows.
+    }
+  }
+  void Disarm() noexcept {
+    if (!armed_) return;
+    const std::lock_guard<std::mutex> lock(pendingLock);
+    pendingPaths.erase(&path_);
+    armed_ = false;
+  }
+
+ private:
+  std::wstring path_;
+  bool armed_ = false;
+};
+
 // --- Output target --------------------------------------------------------------------------
 
 TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
-    : name_(name), display_(SafeName(name)) {
+    : name_(name), display_(SafeName(name)), pending_(std::make_unique<TPendingRemoval>()) {
   if (name == "-") {
     display_ = Tr(kTxtStandardOutput);
     fd_ = stdoutFd;
@@ -160,7 +192,7 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     const std::wstring temporary = (folder / HiddenName()).native();
-    TPendingRemoval::Arm(temporary);
+    pending_->Arm(temporary);
     // Shared for deletion, so that the console's handler can remove it while it is open.
     const HANDLE handle =
         CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
@@ -170,14 +202,14 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
       if (fd_ < 0) {
         CloseHandle(handle);
         DeleteFileW(temporary.c_str());
-        TPendingRemoval::Disarm();
+        pending_->Disarm();
         Fail(kMsgCannotCreate, EMFILE);
       }
       temporary_ = Utf8Name(std::filesystem::path(temporary));
       return;
     }
     error = GetLastError();
-    TPendingRemoval::Disarm();
+    pending_->Disarm();
   }
   Fail(kMsgCannotCreate, ErrnoOf(error));
 }
@@ -186,7 +218,7 @@ TOutputTarget::~TOutputTarget() {
   if (ownsFd_ && fd_ >= 0) ::_close(fd_);
   if (!temporary_.empty()) {
     DeleteFileW(NativePath(temporary_).c_str());
-    TPendingRemoval::Disarm();
+    pending_->Disarm();
   }
 }
 
@@ -212,7 +244,7 @@ void TOutputTarget::Commit() {
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     Fail(kMsgCannotReplace, ErrnoOf(GetLastError()));  // the destructor removes the temporary
   }
-  TPendingRemoval::Disarm();
+  pending_->Disarm();
   temporary_.clear();
 }
 

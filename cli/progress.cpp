@@ -13,6 +13,7 @@ void TProgressDisplay::SetPhase(std::string_view phase, std::uint64_t total) {
 
 void TProgressDisplay::Update(std::uint64_t done) {
   if (total_ == 0) return;
+  if (turn_ != nullptr && turn_->load(std::memory_order_acquire) != mine_) return;
   const std::uint64_t percent = done * 100 / total_;
   // The first step that shows the next percentage: ceil((percent + 1) * total / 100).
   next_ = ((percent + 1) * total_ + 99) / 100;

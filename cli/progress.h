@@ -2,6 +2,8 @@
 
 // A percentage line on a terminal, rewritten in place while a picture converts.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,12 @@ class TProgressDisplay {
   void SetDone(std::uint64_t done) {
     if (enabled_ && done >= next_) Update(done);
   }
+  // Beside other pictures: shown only while `turn` holds `mine`, the picture whose messages are
+  // next; the others keep quiet until their turn comes.
+  void ShowOnlyInTurn(const std::atomic<std::size_t>* turn, std::size_t mine) noexcept {
+    turn_ = turn;
+    mine_ = mine;
+  }
   // Removes the line, if one is shown.
   void Clear() noexcept;
 
@@ -36,6 +44,8 @@ class TProgressDisplay {
   std::uint64_t total_ = 0;
   std::uint64_t next_ = 0;  // the step at which the next percentage begins
   bool shown_ = false;
+  const std::atomic<std::size_t>* turn_ = nullptr;
+  std::size_t mine_ = 0;
 };
 
 }  // namespace karvelin

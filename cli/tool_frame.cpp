@@ -51,10 +51,14 @@ int TToolFrame::Run(const std::vector<std::string>& args) {
 }
 
 void TToolFrame::Say(std::string_view what, std::string_view message) const {
+  WriteMessage(errFd_, MessageLine(what, message));
+}
+
+std::string TToolFrame::MessageLine(std::string_view what, std::string_view message) {
   std::string line;
   line.reserve(what.size() + message.size() + 3);
   line.append(what).append(": ").append(message).append("\n");
-  WriteMessage(errFd_, ToLocaleEncoding(line));
+  return ToLocaleEncoding(line);
 }
 
 std::string TToolFrame::CurrentFailureMessage() {

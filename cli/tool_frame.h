@@ -52,6 +52,8 @@ class TToolFrame {
 
   // "WHAT: message" on standard error, in the terminal's encoding.
   void Say(std::string_view what, std::string_view message) const;
+  // The line that Say writes, for a message that is held back and written later.
+  static std::string MessageLine(std::string_view what, std::string_view message);
 
   // Runs `body`, the work on one input, and returns the message of its failure in the user's
   // language, none when it succeeded. A broken pipe is no failure of the input: EBrokenPipe goes

@@ -247,11 +247,10 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
   const int bands = (size.Height + bandRows - 1) / bandRows;
   for (int b = 0; b < bands; ++b) {
     TBand& band = pipeline.Wait(b);
-    std::size_t start = 0;
-    for (int i = 0; i < band.Rows; ++i) {
-      const std::size_t end = band.Ends[static_cast<std::size_t>(i)];
-      sink.PutRow(band.First + i, std::string_view(band.Text.Room(0) + start, end - start), true);
-      start = end;
+    if (band.Rows > 0) {
+      const std::span<const std::size_t> ends(band.Ends.data(),
+                                              static_cast<std::size_t>(band.Rows));
+      sink.PutRows(band.First, ends, std::string_view(band.Text.Room(0), ends.back()));
     }
     if (band.Error) std::rethrow_exception(band.Error);
     pipeline.Release(band);

@@ -84,6 +84,15 @@ class TRowSink {
   virtual char* RowBuffer(std::size_t bytes) = 0;
   // Takes the text of row y, or of a piece of it. May throw: the run then ends there.
   virtual void PutRow(int y, std::string_view text, bool endsRow) = 0;
+  // Takes the whole rows from `first` on that a worker formatted into one block: `text`, row i
+  // ending at ends[i]. By default row by row through PutRow.
+  virtual void PutRows(int first, std::span<const std::size_t> ends, std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      PutRow(first + static_cast<int>(i), text.substr(start, ends[i] - start), true);
+      start = ends[i];
+    }
+  }
 };
 
 // The part of the picture that a run covers: a picture without rows or without columns has no

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace karvelin {
@@ -214,6 +215,41 @@ TEST_F(WindowsToolTest, MissingPictureAndFolder) {
   // The folder separator is printed as it is, not as an escape.
   EXPECT_NE(folder.Err.find(" fehlt\\x.txt: "), std::string::npos) << folder.Err;
   EXPECT_EQ(Listing(dir_), std::set<std::wstring>{L"pic.bmp"});
+}
+
+// Several pictures on several workers: the same files, messages and status as on one, a failing
+// picture in the middle included, and no temporary file left.
+TEST_F(WindowsToolTest, SeveralJobsWriteWhatOneWrites) {
+  std::vector<std::wstring> pictures;
+  for (int i = 0; i < 6; ++i) {
+    const std::wstring name = L"p" + std::to_wstring(i) + L"-\u0436.bmp";
+    Picture(name);
+    pictures.push_back(name);
+  }
+  WriteFile(dir_ / L"broken.bmp", "BM no picture");
+  pictures.insert(pictures.begin() + 2, L"broken.bmp");
+  pictures.insert(pictures.begin() + 4, L"missing.bmp");
+  const auto convert = [&](const wchar_t* jobs) {
+    fs::remove_all(dir_ / L"out");
+    fs::create_directories(dir_ / L"out");
+    WriteFile(dir_ / L"out" / L"p1-\u0436.txt", "old\n");
+    std::vector<std::wstring> args{L"-j", jobs, L"--fraction", L"--output-dir=out"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const TRun run = RunTool(dir_, args);
+    std::vector<std::pair<std::wstring, std::string>> files;
+    for (const std::wstring& name : Listing(dir_ / L"out")) {
+      files.emplace_back(name, ReadFile(dir_ / L"out" / name));
+    }
+    return std::pair(run, files);
+  };
+  const auto [one, oneFiles] = convert(L"1");
+  const auto [many, manyFiles] = convert(L"3");
+  EXPECT_EQ(one.Status, 1u);
+  EXPECT_NE(one.Err.find("broken.bmp"), std::string::npos) << one.Err;
+  EXPECT_EQ(many.Status, one.Status);
+  EXPECT_EQ(many.Err, one.Err);
+  EXPECT_EQ(manyFiles, oneFiles);
+  EXPECT_EQ(manyFiles.size(), 6u);
 }
 
 }  // namespace
