@@ -60,8 +60,16 @@ for target in "${targets[@]}"; do
   tested=$SECONDS
   echo "== $target: the fractional form's integer path against the extended steps (a sample) =="
   case "$target" in
-    mingw) wine "$dir/bench/karvelin-prove-fraction.exe" --sample 521 ;;
-    aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/bench/karvelin-prove-fraction" --sample 521 ;;
+    # Bounded, so that a program that hangs under the emulator fails the stage instead of
+    # stalling it.
+    mingw) timeout 300 wine "$dir/bench/karvelin-prove-fraction.exe" --sample 521 ;;
+    # As the toolchain file's emulator: the cross compiler's C library, not Debian's arm64 one
+    # (mixed with the cross loader, threads never start).
+    aarch64)
+      timeout 300 qemu-aarch64 -L /usr/aarch64-linux-gnu \
+        -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu \
+        "$dir/bench/karvelin-prove-fraction" --sample 521
+      ;;
   esac
   scripts/cross-compare.sh "$native" "$dir" "$target"
   compared=$SECONDS
