@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -100,6 +101,39 @@ void BM_NormalizedFractionInPlace(benchmark::State& state) {
   FormatPixelsInPlace(state, pfNormalized, false);
 }
 
+// The row routine that the conversion runs, a row of 4096 pixels per call, on colours of the
+// shape photographs have: smooth gradients in each channel with noise on top.
+void FormatRows(benchmark::State& state, TPixelForm form, bool round) {
+  TConvertOptions options;
+  options.Form = form;
+  options.RoundValues = round;
+  options.Separator = "\t";
+  SetDecimalSeparator(',');
+  std::vector<TColor> row(kColourCount);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> noise(-40, 40);
+  const auto channel = [&](std::size_t level) {
+    return static_cast<TColor>(std::clamp(static_cast<int>(level) + noise(random), 0, 255));
+  };
+  for (std::size_t x = 0; x < row.size(); ++x) {
+    row[x] = channel(x * 255 / (kColourCount - 1)) | channel(128) << 8 |
+             channel(x * 127 / (kColourCount - 1) + 64) << 16;
+  }
+  std::vector<char> out(kColourCount * MaxPixelTextLength(options));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatPixels(row, options, out.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
+}
+
+void BM_WinRgbRow(benchmark::State& state) {
+  FormatRows(state, pfWinRGB, true);
+}
+void BM_NormalizedFractionRow(benchmark::State& state) {
+  FormatRows(state, pfNormalized, false);
+}
+
 // The decimal integer writer beside std::to_chars, on the same values: plain colour values
 // (mostly 8 digits) and rounded normalized values of range 255 (1 to 3 digits).
 template <typename TWriter>
@@ -162,6 +196,8 @@ BENCHMARK(BM_WinRgbInPlace);
 BENCHMARK(BM_HtmlHexInPlace);
 BENCHMARK(BM_NormalizedRoundedInPlace);
 BENCHMARK(BM_NormalizedFractionInPlace);
+BENCHMARK(BM_WinRgbRow);
+BENCHMARK(BM_NormalizedFractionRow);
 BENCHMARK(BM_DecimalColour);
 BENCHMARK(BM_DecimalColourToChars);
 BENCHMARK(BM_DecimalSmall);

@@ -115,7 +115,7 @@ void GrayPass(TPictureRaster& raster, TRunSize size, const std::function<void(in
 // thread alone. A failure while reading a
 // row reaches the caller at that row, after the rows before it were put; one in PutRow ends the
 // pass there.
-inline constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kBandBytes = std::size_t{1} << 22;
 inline constexpr std::size_t kBandRowBytes = std::size_t{1} << 22;
 // Pictures of less text room than this go on the calling thread alone.
 inline constexpr std::size_t kSmallRunBytes = std::size_t{1} << 21;

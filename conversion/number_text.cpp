@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "extended_kernel.h"
+#include "fifteen_digits.h"
 
 namespace karvelin {
 namespace {
@@ -142,26 +143,13 @@ inline TDigitWord FifteenDigitWord(std::uint64_t value) noexcept {
 }
 
 // The same word by arithmetic alone, without the table: random values would take its four
-// look-ups from all over 40 KB, more than the first-level cache holds. Each step splits every
-// lane of a word in two at once, 8 digits of a 64-bit word: 4 + 4, then 2 + 2 in each half,
-// then 1 + 1 (multiplications by 10486 / 2^20 and 103 / 2^10 divide by 100 and 10 exactly for
-// lanes below 10000 and 100).
-constexpr std::uint64_t EightDigits(std::uint64_t value) noexcept {  // value < 10^8
-  const std::uint64_t halves = (value / 10000) | ((value % 10000) << 32);
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
-  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
-  return (tens | ((quarters - tens * 10) << 8)) + 0x3030303030303030;
-}
-
-static_assert(EightDigits(12345678) == 0x3837363534333231);
-static_assert(EightDigits(9999999) == 0x3939393939393930);
-static_assert(EightDigits(0) == 0x3030303030303030);
-
+// look-ups from all over 40 KB, more than the first-level cache holds.
 inline TDigitWord FifteenDigitWordArithmetic(std::uint64_t value) noexcept {
-  const std::uint64_t high = EightDigits(value / 100'000'000) >> 8;  // 7 digits, its "0" dropped
-  const std::uint64_t low = EightDigits(value % 100'000'000);
-  return (high | (low << 56)) | (TDigitWord{low >> 8} << 64);
+  std::array<char, sizeof(TDigitWord)> bytes;
+  digits::TFifteenDigits(value).Store(bytes.data());
+  TDigitWord word;
+  std::memcpy(&word, bytes.data(), sizeof word);
+  return word;
 }
 
 // The digits up to the last one that is not zero (the first never is).
@@ -433,93 +421,7 @@ char* WriteGeneralExactPower(char* at, const TExtended& x, char separator) noexc
   return WriteLayoutDirect(at, leading, decimalExponent, separator);
 }
 
-// floor(10^s / 16777215) and 10^s mod 16777215 for s from 0 to 24.
-struct TTenOverWhite {
-  std::uint64_t Quotient;
-  std::uint64_t Remainder;
-};
-constexpr std::uint64_t kWhite = 0xFFFFFF;
-constexpr std::array<TTenOverWhite, 25> kTensOverWhite = [] {
-  std::array<TTenOverWhite, 25> table{};
-  table[0] = {0, 1};
-  for (std::size_t s = 1; s < table.size(); ++s) {
-    const std::uint64_t ten = 10 * table[s - 1].Remainder;
-    table[s] = {10 * table[s - 1].Quotient + ten / kWhite, ten % kWhite};
-  }
-  return table;
-}();
-
-// The digits of N·C/16777215 straight from the exact quotient (see WriteNormalizedFraction).
-bool NormalizedDigits(std::uint64_t color, std::uint64_t range, TFractionDigits& digits) noexcept {
-  const std::uint64_t x = color * range;  // v = x / M, x below 2^39
-  // The binary exponent b of v: 2^b <= x / M < 2^(b + 1). x / M lies within a factor
-  // (1 + 2^-23) of x / 2^24, so b is j or j - 1 for the j of x / 2^24.
-  const int j = 64 - std::countl_zero(x) - 25;
-  const std::uint64_t shiftedX = j >= 0 ? x : x << -j;
-  const std::uint64_t shiftedM = j >= 0 ? kWhite << j : kWhite;
-  // v exactly a power of two: the extended value may lie on either side of it.
-  if (shiftedX == shiftedM) return false;
-  const std::int64_t binaryExponent = j - (shiftedX < shiftedM ? 1 : 0);
-  std::int64_t decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
-  const std::int64_t scale = 15 - decimalExponent;  // y = v · 10^scale, about 15 digits
-  if (scale < 0 || scale >= static_cast<std::int64_t>(kTensOverWhite.size())) return false;
-  const TTenOverWhite& ten = kTensOverWhite[static_cast<std::size_t>(scale)];
-  // y = x · 10^scale / M = x · Quotient + x · Remainder / M: integer part and remainder.
-  const std::uint64_t spread = x * ten.Remainder;  // below 2^63
-  const std::uint64_t spreadQuotient = spread / kWhite;
-  std::uint64_t integer = x * ten.Quotient + spreadQuotient;
-  std::uint64_t remainder = spread - spreadQuotient * kWhite;
-  std::uint64_t divisor = kWhite;
-  // y from 10^15 on has one digit more than the estimate: the text shows y / 10.
-  if (integer + 1 >= static_cast<std::uint64_t>(kTenTo15) &&
-      integer <= static_cast<std::uint64_t>(kTenTo15)) {
-    return false;  // the extended steps may fall on either side of 10^15
-  }
-  if (integer < static_cast<std::uint64_t>(kTenTo14)) return false;
-  // The steps below go one way or the other at random from value to value: masks, not
-  // branches, which the compiler would otherwise make of them.
-  const bool tooLong = integer >= static_cast<std::uint64_t>(kTenTo15);
-  const std::uint64_t longMask = std::uint64_t{0} - static_cast<std::uint64_t>(tooLong);
-  const std::uint64_t tenth = integer / 10;
-  remainder += ((integer - 10 * tenth) * kWhite) & longMask;
-  divisor += (9 * kWhite) & longMask;
-  integer ^= (integer ^ tenth) & longMask;
-  decimalExponent += tooLong;
-  // Rounding y half-up gives the 15 digits. The extended steps reach them through an 18-digit
-  // intermediate that is off from 1000·y by one unit at most (two products rounded to 64 bits
-  // and the reciprocal's 2^-72, each a relative 2^-64 or less of a value below 2^61, then the
-  // rounding to an integer), so they round the same way unless y's fraction lies within
-  // 1/1000 of one half. Those values, about one in 128, take the extended steps.
-  const auto above = static_cast<std::int64_t>(2 * remainder - divisor);  // |.| < 2^29
-  const auto sign = static_cast<std::uint64_t>(above >> 63);              // all ones if below
-  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ sign) - sign;
-  if (distance < divisor / 128) return false;
-  std::uint64_t leading = integer + (sign + 1);  // one more when above
-  const bool overflowed = leading == static_cast<std::uint64_t>(kTenTo15);
-  leading -= (static_cast<std::uint64_t>(kTenTo15 - kTenTo14)) & (std::uint64_t{0} - overflowed);
-  decimalExponent += overflowed;
-  digits = {leading, decimalExponent};
-  return true;
-}
-
 }  // namespace
-
-bool NormalizedFractionDigits(std::uint32_t color, std::uint32_t range,
-                              TFractionDigits& digits) noexcept {
-  return NormalizedDigits(color, range, digits);
-}
-
-char* WriteFractionDigits(TTextRoom<kGeneralRoom> out, const TFractionDigits& digits,
-                          char separator) noexcept {
-  return WriteLayoutDirect(out.data(), digits.Leading, digits.DecimalExponent, separator);
-}
-
-char* WriteNormalizedFraction(TTextRoom<kGeneralRoom> out, std::uint32_t color, std::uint32_t range,
-                              char separator) noexcept {
-  TFractionDigits digits;
-  if (!NormalizedDigits(color, range, digits)) return nullptr;
-  return WriteFractionDigits(out, digits, separator);
-}
 
 char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept {
   if (!x.Negative && (x.Significand >> 63) != 0) {

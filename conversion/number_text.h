@@ -50,25 +50,6 @@ char* WriteGeneral(TTextRoom<kGeneralRoom> out, const TExtended& x, char separat
 // WriteGeneral itself, so the text is WriteGeneral's for every x.
 char* WriteGeneralDirect(TTextRoom<kGeneralRoom> out, const TExtended& x, char separator) noexcept;
 
-// WriteGeneral's text of the normalized value of a plain colour 1 to 16777215 with a range of
-// 1 to 32767, got from the exact quotient range·color/16777215 in 64-bit integers wherever that
-// decides the 15 digits the same way as the extended steps. Answers nullptr for the few values
-// that lie too close to a rounding boundary; the caller then takes the extended steps.
-char* WriteNormalizedFraction(TTextRoom<kGeneralRoom> out, std::uint32_t color, std::uint32_t range,
-                              char separator) noexcept;
-
-// The same in two steps, so that a row can first work out the digits of many values, which do
-// not wait on each other, and then lay them out one after the other. Leading holds the 15
-// digits (10^14 to 10^15 - 1), with x ≈ 0.Leading · 10^DecimalExponent.
-struct TFractionDigits {
-  std::uint64_t Leading;
-  std::int64_t DecimalExponent;
-};
-bool NormalizedFractionDigits(std::uint32_t color, std::uint32_t range,
-                              TFractionDigits& digits) noexcept;
-char* WriteFractionDigits(TTextRoom<kGeneralRoom> out, const TFractionDigits& digits,
-                          char separator) noexcept;
-
 // WriteGeneral with the current decimal separator, as a string.
 std::string FloatToGeneralText(const TExtended& x);
 

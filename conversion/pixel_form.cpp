@@ -8,6 +8,7 @@
 #include <span>
 
 #include "extended_kernel.h"
+#include "fraction_text.h"
 #include "number_text.h"
 
 namespace karvelin {
@@ -66,13 +67,13 @@ inline TExtended NormalizeForText(TColor color, std::int16_t range) noexcept {
   return Normalize(color, range);
 }
 
-// The fractional text: straight from the exact quotient where that decides it, else from the
+// The fractional text: from the range's fixed-point scales where they decide it, else from the
 // extended value by the integer steps.
 inline char* WriteFraction(char* out, TColor color, std::int16_t range, char separator) noexcept {
   if (color > 0 && color <= 0xFFFFFF && range > 0) {
     const auto c = static_cast<std::uint32_t>(color);
     const auto n = static_cast<std::uint32_t>(range);
-    if (char* end = WriteNormalizedFraction(RoomAt<kGeneralRoom>(out), c, n, separator)) {
+    if (char* end = TFractionTexts::WriteOnce(RoomAt<kGeneralRoom>(out), n, c, separator)) {
       return end;
     }
     return WriteGeneralDirect(RoomAt<kGeneralRoom>(out), NormalizePlain(c, n), separator);
@@ -128,31 +129,48 @@ inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out)
   return WriteSeparator(end, options.Separator);
 }
 
-// Fractions a piece of a row at a time: first the digits of every value, then the texts. The
-// digits of one value do not wait on those of another, so the processor works on several at
-// once; only the layout follows the row from one text's end to the next.
-char* WriteFractionEntries(std::span<const TColor> pixels, const TConvertOptions& options,
-                           char* out) noexcept {
-  constexpr std::size_t kPiece = 64;
-  const char decimal = DecimalSeparator();
-  const bool ranged = options.Range > 0;
-  const auto range = static_cast<std::uint32_t>(options.Range);
-  std::array<TFractionDigits, kPiece> digits;
-  std::array<bool, kPiece> direct;
-  for (std::size_t at = 0; at < pixels.size(); at += kPiece) {
-    const std::size_t count = std::min(kPiece, pixels.size() - at);
-    for (std::size_t i = 0; i < count; ++i) {
-      const TColor color = pixels[at + i];
-      direct[i] = ranged && color > 0 && color <= 0xFFFFFF &&
-                  NormalizedFractionDigits(static_cast<std::uint32_t>(color), range, digits[i]);
+// Fractions with the range's scales looked up once for the row, and the separator held in
+// registers: through the stores of the texts the compiler would read it from memory again for
+// every entry. Black, common in pictures and the one value without digits, is written here too.
+template <typename TSeparator>
+char* WriteFractionRow(std::span<const TColor> pixels, const TFractionTexts& texts,
+                       std::int16_t range, char decimal, TSeparator separator, char* out) noexcept {
+  for (const TColor color : pixels) {
+    char* end = nullptr;
+    if (color > 0 && color <= 0xFFFFFF) {
+      end = texts.Write(RoomAt<kGeneralRoom>(out), static_cast<std::uint32_t>(color), decimal);
+    } else if (color == 0) {
+      *out = '0';
+      end = out + 1;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      out = direct[i] ? WriteFractionDigits(RoomAt<kGeneralRoom>(out), digits[i], decimal)
-                      : WriteFraction(out, pixels[at + i], options.Range, decimal);
-      out = WriteSeparator(out, options.Separator);
-    }
+    if (end == nullptr) end = WriteFraction(out, color, range, decimal);
+    out = separator(end);
   }
   return out;
+}
+
+char* WriteFractionEntries(std::span<const TColor> pixels, const TConvertOptions& options,
+                           char* out) noexcept {
+  const char decimal = DecimalSeparator();
+  if (options.Range <= 0) {
+    for (const TColor color : pixels) {
+      out = WriteSeparator(WriteFraction(out, color, options.Range, decimal), options.Separator);
+    }
+    return out;
+  }
+  const TFractionTexts& texts = FractionTextsOf(static_cast<std::uint32_t>(options.Range));
+  const std::string_view separator = options.Separator;
+  if (separator.size() == 1) {
+    const char only = separator[0];
+    return WriteFractionRow(pixels, texts, options.Range, decimal, [only](char* at) {
+      *at = only;
+      return at + 1;
+    }, out);
+  }
+  return WriteFractionRow(pixels, texts, options.Range, decimal, [separator](char* at) {
+    std::memcpy(at, separator.data(), separator.size());
+    return at + separator.size();
+  }, out);
 }
 
 template <TPixelForm Form, bool Round>
