@@ -48,53 +48,69 @@ constexpr std::array<TTenOverWhite, 24> kTensOverWhite = [] {
 
 }  // namespace
 
-TFractionTexts::TLength TFractionTexts::LengthOf(std::uint32_t range, int bits) noexcept {
+TFractionTexts::TLength TFractionTexts::LengthOf(std::uint32_t range, int bits,
+                                                 char separator) noexcept {
   const std::uint64_t n = range;
-  // range·10^s/16777215 for s = 15 - E, from 10^s = q·16777215 + r. Only the scales of decades
-  // that colours of this length reach are made: their products stay below 10^15.
-  const auto scaleOf = [n](int exponent) {
+  const std::uint64_t point = static_cast<unsigned char>(separator);
+  // range·10^s/16777215 for s = 15 - E, from 10^s = q·16777215 + r. Only the decades that
+  // colours of this length reach are made: their products stay below 10^15.
+  const auto decadeOf = [n, point](int exponent) {
     const TTenOverWhite& ten = kTensOverWhite[static_cast<std::size_t>(15 - exponent)];
     const std::uint64_t spread = n * ten.Remainder;  // below 2^39
     const std::uint64_t rest = spread % kWhite;
     // rest · 2^64 / 16777215 in two steps of 32 bits.
     const std::uint64_t first = (rest << 32) / kWhite;
     const std::uint64_t second = (((rest << 32) % kWhite) << 32) / kWhite;
-    return TScale{n * ten.Quotient + spread / kWhite, (first << 32) | second};
+    TDecade decade;
+    decade.Whole = n * ten.Quotient + spread / kWhite;
+    decade.Fraction = (first << 32) | second;
+    decade.Exponent = exponent;
+    if (exponent > 0) {  // at most 5: the point lies within the first eight bytes
+      decade.Kept = (std::uint64_t{1} << (8 * exponent)) - 1;
+      decade.Moved = ~((decade.Kept << 8) | 0xFF);
+      decade.Point = point << (8 * exponent);
+    } else {
+      decade.Point = (std::uint64_t{0x303030} << 16) | (point << 8) | '0';
+    }
+    return decade;
   };
   const std::uint64_t lowest = std::uint64_t{1} << (bits - 1);
   const std::uint64_t end = std::min(lowest << 1, kWhite + 1);  // one past the length
   // E of the lowest colour: 10^(E - 1) <= its value < 10^E.
   int k = kLowestDecade;
   while (k < kHighestDecade && n * lowest >= DecadeStart(k + 1)) ++k;
+  const int exponent = k + 1;
   TLength length;
-  length.Exponent = k + 1;
-  length.Scales[0] = scaleOf(length.Exponent);
-  length.Scales[1] = length.Scales[0];
+  length.Decades[0] = decadeOf(exponent);
+  length.Decades[1] = length.Decades[0];
   length.Threshold = 0xFFFFFFFFu;
-  if (length.Exponent <= kHighestDecade) {
-    const std::uint64_t threshold = (DecadeStart(length.Exponent) + n - 1) / n;
+  if (exponent <= kHighestDecade) {
+    const std::uint64_t threshold = (DecadeStart(exponent) + n - 1) / n;
     if (threshold < end) {
       length.Threshold = static_cast<std::uint32_t>(threshold);
-      length.Scales[1] = scaleOf(length.Exponent + 1);
+      length.Decades[1] = decadeOf(exponent + 1);
     }
   }
   return length;
 }
 
-TFractionTexts::TFractionTexts(std::uint32_t range) noexcept : range_(range) {
+TFractionTexts::TFractionTexts(std::uint32_t range, char separator) noexcept
+    : range_(range), separator_(separator) {
   for (int bits = 1; bits <= 24; ++bits) {
-    lengths_[static_cast<std::size_t>(bits)] = LengthOf(range, bits);
+    lengths_[static_cast<std::size_t>(bits - 1)] = LengthOf(range, bits, separator);
   }
 }
 
 char* TFractionTexts::WriteOnce(TTextRoom<kGeneralRoom> room, std::uint32_t range,
                                 std::uint32_t color, char separator) noexcept {
-  return WriteOf(LengthOf(range, std::bit_width(color)), room, color, separator);
+  return WriteOf(LengthOf(range, std::bit_width(color), separator), room, color);
 }
 
-const TFractionTexts& FractionTextsOf(std::uint32_t range) noexcept {
-  thread_local TFractionTexts texts(255);
-  if (texts.Range() != range) texts = TFractionTexts(range);
+const TFractionTexts& FractionTextsOf(std::uint32_t range, char separator) noexcept {
+  thread_local TFractionTexts texts(255, '.');
+  if (texts.Range() != range || texts.Separator() != separator) {
+    texts = TFractionTexts(range, separator);
+  }
   return texts;
 }
 

@@ -36,20 +36,21 @@ inline void Store(char* at, std::uint64_t word) noexcept {
 
 class TFractionTexts {
  public:
-  // Every range from 1 to 32767.
-  explicit TFractionTexts(std::uint32_t range) noexcept;
+  // Every range from 1 to 32767, and the decimal separator of the texts.
+  TFractionTexts(std::uint32_t range, char separator) noexcept;
 
   std::uint32_t Range() const noexcept { return range_; }
+  char Separator() const noexcept { return separator_; }
 
   // WriteGeneral's text of NormalizedValue(color, range) for a plain colour from 1 to 16777215,
   // in the room's first bytes (16 more are scratch); returns its end. Answers nullptr for the
   // values below 0.0001 and those whose fraction lies too close to one half; the caller then
   // takes the extended steps. Little-endian processors only: elsewhere it always answers
   // nullptr.
-  [[gnu::always_inline]] char* Write(TTextRoom<kGeneralRoom> room, std::uint32_t color,
-                                     char separator) const noexcept {
-    return WriteOf(lengths_[static_cast<std::size_t>(std::bit_width(color))], room, color,
-                   separator);
+  [[gnu::always_inline]] char* Write(TTextRoom<kGeneralRoom> room,
+                                     std::uint32_t color) const noexcept {
+    // The bit length less one, which the processor finds in one instruction.
+    return WriteOf(lengths_[static_cast<std::size_t>(31 ^ std::countl_zero(color))], room, color);
   }
 
   // The same for one colour alone, without the table: only what its bit length needs is
@@ -63,67 +64,70 @@ class TFractionTexts {
   static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kWindow = std::uint64_t{1} << 56;  // 1/256 of the unit
 
-  // N·10^(15 - E)/16777215 in 64.64 fixed point, the fraction rounded down.
-  struct TScale {
+  // One decade of values, 10^(E-1) to 10^E: its scale N·10^(15 - E)/16777215 in 64.64 fixed
+  // point (the fraction rounded down), and how its texts are laid out.
+  struct TDecade {
     std::uint64_t Whole = 0;
     std::uint64_t Fraction = 0;
+    // From 1 to 5 digits before the point: the bytes of the first eight digits that stay, those
+    // that move one byte on, and the point in its place; for E from -3 to 0: "0", the point
+    // and three zeros.
+    std::uint64_t Kept = 0;
+    std::uint64_t Moved = 0;
+    std::uint64_t Point = 0;
+    std::int64_t Exponent = 0;  // E
   };
   // The colours of one bit length, 2^(L-1) to 2^L - 1: a factor of two, so that at most one
   // power of ten lies among their values.
   struct TLength {
     std::uint32_t Threshold = 0;  // the first colour of the next decade; beyond the length if none
-    std::int32_t Exponent = 0;    // E of the colours below the threshold
-    std::array<TScale, 2> Scales; // of E and of E + 1
+    std::array<TDecade, 2> Decades;  // below the threshold, and from it on
   };
 
-  static TLength LengthOf(std::uint32_t range, int bits) noexcept;
+  static TLength LengthOf(std::uint32_t range, int bits, char separator) noexcept;
 
   [[gnu::always_inline]] static char* WriteOf(const TLength& length, TTextRoom<kGeneralRoom> room,
-                                              std::uint32_t color, char separator) noexcept {
+                                              std::uint32_t color) noexcept {
     using fraction_detail::Store;
     if constexpr (std::endian::native != std::endian::little) return nullptr;
-    const bool next = color >= length.Threshold;
-    const TScale& scale = length.Scales[next ? 1 : 0];
-    const std::int64_t exponent = length.Exponent + static_cast<std::int64_t>(next);
+    const TDecade& decade = length.Decades[color >= length.Threshold ? 1 : 0];
     // y = color · scale: the product with the fraction's 64 bits carries into the whole part.
-    const kernel::TWide fraction = kernel::MultiplyWide(color, scale.Fraction);
-    const std::uint64_t whole = color * scale.Whole + fraction.High;
+    const kernel::TWide fraction = kernel::MultiplyWide(color, decade.Fraction);
+    const std::uint64_t whole = color * decade.Whole + fraction.High;
     const std::uint64_t leading = whole + (fraction.Low >> 63);
-    // The fraction within 1/256 of one half, below 0.0001 and (never met) 15 digits out of
-    // range: one rare branch for all three.
+    // The fraction within 1/256 of one half and (never met) 15 digits out of range: one rare
+    // branch for both.
     const bool nearHalf = fraction.Low - (kHalf - kWindow) < 2 * kWindow;
     const bool outside = leading - kTenTo14 >= kTenTo15 - kTenTo14;
-    if (nearHalf | outside | (exponent < -3)) return nullptr;
+    if (nearHalf | outside) return nullptr;
 
     const digits::TFifteenDigits digits(leading);
     const std::int64_t count = digits.Significant();
+    const std::int64_t exponent = decade.Exponent;
     char* at = room.data();
     if (exponent > 0) {
-      // 1 to 5 digits before the point: all digits one byte on, then the first eight again
-      // with the point in its place.
+      // All digits one byte on, then the first eight again with the point in its place.
       digits.Store(at + 1);
       const std::uint64_t low = digits.First8();
-      const int shift = 8 * static_cast<int>(exponent);
-      const std::uint64_t below = (std::uint64_t{1} << shift) - 1;
-      Store(at, (low & below) |
-                    (std::uint64_t{static_cast<unsigned char>(separator)} << shift) |
-                    ((low & ~below) << 8));
+      Store(at, (low & decade.Kept) | decade.Point | ((low << 8) & decade.Moved));
       return at + (count > exponent ? count + 1 : exponent);
     }
+    // Exponent notation below 0.0001.
+    if (exponent < -3) return nullptr;
     // "0", the point, as many zeros as the exponent is below 1, then the digits.
-    Store(at, (std::uint64_t{0x303030} << 16) |
-                  (std::uint64_t{static_cast<unsigned char>(separator)} << 8) | '0');
+    Store(at, decade.Point);
     at += 2 - exponent;
     digits.Store(at);
     return at + count;
   }
 
-  std::array<TLength, 25> lengths_{};
+  std::array<TLength, 24> lengths_{};
   std::uint32_t range_;
+  char separator_;
 };
 
-// The texts of one range, kept for the thread that writes them: built anew when the range
-// changes.
-const TFractionTexts& FractionTextsOf(std::uint32_t range) noexcept;
+// The texts of one range and separator, kept for the thread that writes them: built anew when
+// either changes.
+const TFractionTexts& FractionTextsOf(std::uint32_t range, char separator) noexcept;
 
 }  // namespace karvelin

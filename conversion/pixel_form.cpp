@@ -138,7 +138,7 @@ char* WriteFractionRow(std::span<const TColor> pixels, const TFractionTexts& tex
   for (const TColor color : pixels) {
     char* end = nullptr;
     if (color > 0 && color <= 0xFFFFFF) {
-      end = texts.Write(RoomAt<kGeneralRoom>(out), static_cast<std::uint32_t>(color), decimal);
+      end = texts.Write(RoomAt<kGeneralRoom>(out), static_cast<std::uint32_t>(color));
     } else if (color == 0) {
       *out = '0';
       end = out + 1;
@@ -158,7 +158,10 @@ char* WriteFractionEntries(std::span<const TColor> pixels, const TConvertOptions
     }
     return out;
   }
-  const TFractionTexts& texts = FractionTextsOf(static_cast<std::uint32_t>(options.Range));
+  // A copy on the stack: the thread's own would be found through its thread pointer again for
+  // every entry.
+  const TFractionTexts texts =
+      FractionTextsOf(static_cast<std::uint32_t>(options.Range), decimal);
   const std::string_view separator = options.Separator;
   if (separator.size() == 1) {
     const char only = separator[0];

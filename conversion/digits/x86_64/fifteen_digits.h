@@ -1,9 +1,9 @@
 #pragma once
 
 // The 15 digits of a fractional text in one SSE2 register (every x86-64 processor has SSE2):
-// the number's four groups of four digits are each spread over four 16-bit lanes and divided
-// by 1000, 100, 10 and 1 at once, so that 16 digits take some twenty instructions instead of
-// fifty on 64-bit integers.
+// the number's four groups of four digits split into pairs and the pairs into digits, all
+// lanes at once, so that 16 digits take some twenty instructions instead of fifty on 64-bit
+// integers.
 
 #include <emmintrin.h>
 
@@ -23,14 +23,19 @@ class TFifteenDigits {
         _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
     const __m128i remainders =
         _mm_sub_epi32(halves, _mm_mul_epu32(quotients, _mm_set1_epi32(10000)));
-    // 16-bit lanes 0 to 3: the groups in order, each times 4 for the divisions below.
-    const __m128i pairs = _mm_or_si128(quotients, _mm_slli_epi64(remainders, 16));
-    const __m128i groups = _mm_slli_epi16(_mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0)), 2);
-    const __m128i doubled = _mm_unpacklo_epi16(groups, groups);
-    const __m128i first = Split(_mm_unpacklo_epi32(doubled, doubled));
-    const __m128i second = Split(_mm_unpackhi_epi32(doubled, doubled));
+    // The four groups of four digits in 32-bit lanes, then their pairs of digits in 16-bit
+    // lanes (g / 100 is g·5243 / 2^19 below 43699), then the digits in bytes (p / 10 is
+    // p·103 / 2^10 below 1000), the first of each pair in the lower byte.
+    const __m128i groups = _mm_or_si128(quotients, _mm_slli_epi64(remainders, 32));
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi16(5243)), 3);
+    const __m128i pairs = _mm_or_si128(
+        hundreds,
+        _mm_slli_epi32(_mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+    const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
+    const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    const __m128i all = _mm_or_si128(tens, _mm_slli_epi16(units, 8));
     // 16 digits, the first a "0" of the 7-digit half: shifted out.
-    digits_ = _mm_srli_si128(_mm_add_epi8(_mm_packus_epi16(first, second), _mm_set1_epi8('0')), 1);
+    digits_ = _mm_srli_si128(_mm_add_epi8(all, _mm_set1_epi8('0')), 1);
   }
 
   // Digits 1 to 8, the first in the lowest byte.
@@ -51,20 +56,6 @@ class TFifteenDigits {
   }
 
  private:
-  // Four 16-bit lanes of 4·g (g below 10000) to the four digits of g: 4·g·8389 / 2^25 is
-  // g / 1000, 4·g·5243 / 2^21 is g / 100, 4·g·13108 / 2^18 is g / 10 and 4·g·32768 / 2^17 is g
-  // (the high halves of two products, Muła's sequence); each lane then loses ten times the
-  // lane before it.
-  static __m128i Split(__m128i lanes) noexcept {
-    const __m128i divided =
-        _mm_mulhi_epu16(lanes, _mm_set_epi16(static_cast<short>(32768), 13108, 5243, 8389,
-                                             static_cast<short>(32768), 13108, 5243, 8389));
-    const __m128i leading = _mm_mulhi_epu16(
-        divided, _mm_set_epi16(static_cast<short>(32768), 8192, 2048, 128,
-                               static_cast<short>(32768), 8192, 2048, 128));
-    return _mm_sub_epi16(leading, _mm_slli_epi64(_mm_mullo_epi16(leading, _mm_set1_epi16(10)), 16));
-  }
-
   __m128i digits_;
 };
 
