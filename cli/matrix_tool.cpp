@@ -286,8 +286,12 @@ std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
   std::size_t next = 0;  // the next picture that a worker takes
   bool stop = false;
   std::atomic<std::size_t> turn{0};
-  const unsigned jobs = std::max(1u, arguments_.Jobs / workers);
-  TConvertTurns turns(workers);
+  // As many pictures convert at once as --jobs says, or fewer when there are fewer; the other
+  // workers wait for the disk meanwhile, so that a sync does not leave a core idle.
+  const unsigned converting = static_cast<unsigned>(
+      std::min<std::size_t>({arguments_.Jobs, pictures.size(), workers}));
+  const unsigned jobs = std::max(1u, arguments_.Jobs / converting);
+  TConvertTurns turns(converting);
 
   const auto work = [&] {
     for (;;) {
@@ -368,8 +372,10 @@ int TMatrixTool::Work() {
 
   std::size_t failures = 0;
   if (PicturesInParallel()) {
-    const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>({arguments_.Jobs, arguments_.Pictures.size(), kMaxPictureWorkers}));
+    // One worker more for each picture converted at once, to take the next picture while one
+    // waits for the disk.
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(
+        {std::size_t{2} * arguments_.Jobs, arguments_.Pictures.size(), kMaxPictureWorkers}));
     failures = ConvertInParallel(workers);
   } else {
     for (const std::string& name : arguments_.Pictures) {
@@ -426,6 +432,9 @@ class TWriterSink : public TRowSink {
     }
     return room + (outputs_.size() > 1 ? outputs_.size() * sizeof(std::size_t) : 0);
   }
+
+  // The writers go to the system, which takes them from any thread.
+  bool PutsOnAnyThread() const override { return true; }
 
   // Pieces of a row no longer than the writer's buffer, so that no row is ever held whole.
   std::size_t PieceBytes() const override { return TFdWriter::kBufferSize; }
@@ -556,12 +565,8 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
     }
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
     TWriterSink sink(writers, channels, options, shape, progress, size.Width);
-    // Only fractions take long enough to format for other threads to gain: the other forms are
-    // written out faster than bands could be handed over and copied into the writer.
-    const bool channel = std::any_of(channels.begin(), channels.end(),
-                                     [](TMatrixChannel c) { return c != TMatrixChannel::Color; });
-    const bool fractions = !options.RoundValues && (options.Form == pfNormalized || channel);
-    MatrixPass(raster, size, sink, fractions ? jobs : 1);
+    // Bands in parallel for every form: the workers hand their bands to the system themselves.
+    MatrixPass(raster, size, sink, jobs);
   }
   progress.Clear();
   for (TFdWriter* writer : writers) writer->Flush();

@@ -21,8 +21,8 @@ inline constexpr char kMatrixToolName[] = "karvelin-matrix";
 // its save, row by row, each row formatted straight into the writer's buffer when it fits
 // there. An optional grey pass first. Throws what the raster throws, and the writer's
 // errors; flushes the writer at the end. The shape's defaults give the window's bytes. With
-// `jobs` above 1 the rows of fractions are formatted in bands on that many workers (MatrixPass),
-// written in order: the same bytes. The other forms are written faster than bands would help.
+// `jobs` above 1 the rows are formatted in bands on that many workers (MatrixPass), each
+// written in order by the worker that formatted it: the same bytes.
 void WriteMatrix(TPictureRaster& raster, const TConvertOptions& options, TFdWriter& writer,
                  TProgressDisplay& progress, const TMatrixLayout& shape = {}, unsigned jobs = 1);
 

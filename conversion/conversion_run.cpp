@@ -156,6 +156,155 @@ class TBandPipeline {
   std::vector<std::thread> workers_;
 };
 
+// Bands for a sink that takes rows on any thread. The worker that finishes the band whose turn
+// it is puts it, and after it every band that is ready in order, while the others go on
+// formatting; so the calling thread only waits, a band is put from the cache of the worker that
+// formatted most of them, and a slow worker holds up the others only when every slot waits for
+// its band. Slots as in TBandPipeline: band b takes slot b % slots once band b - slots is put.
+class TWorkerPutPipeline {
+ public:
+  TWorkerPutPipeline(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs,
+                     int bandRows)
+      : raster_(raster),
+        size_(size),
+        sink_(sink),
+        bandRows_(bandRows),
+        bands_((size.Height + bandRows - 1) / bandRows),
+        slots_(2 * jobs) {
+    try {
+      for (unsigned i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~TWorkerPutPipeline() { Stop(); }
+
+  // Waits until every band is put or the pass has failed; then passes the failure on.
+  void Finish() {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return turn_ == bands_ || error_; });
+    }
+    Stop();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  TBand& SlotOf(int b) { return slots_[static_cast<std::size_t>(b) % slots_.size()]; }
+
+  void Work() {
+    std::vector<TColor> pixels(static_cast<std::size_t>(size_.Width));
+    const std::size_t rowRoom = sink_.RowRoom(pixels.size());
+    const int slots = static_cast<int>(slots_.size());
+    for (;;) {
+      TBand* band = nullptr;
+      int b = 0;
+      {
+        std::unique_lock lock(mutex_);
+        if (stop_ || next_ >= bands_) return;
+        b = next_++;
+        changed_.wait(lock, [&] { return stop_ || b < turn_ + slots; });
+        if (stop_) return;
+        band = &SlotOf(b);
+        band->Index = b;
+        band->Ready = false;
+      }
+      FormatBand(*band, b, pixels, rowRoom);
+      {
+        const std::lock_guard lock(mutex_);
+        band->Ready = true;
+        // Another worker puts it when it comes to it.
+        if (putting_ || turn_ != b) continue;
+        putting_ = true;
+      }
+      PutReady();
+    }
+  }
+
+  void FormatBand(TBand& band, int b, std::vector<TColor>& pixels, std::size_t rowRoom) {
+    band.First = b * bandRows_;
+    const int rows = std::min(bandRows_, size_.Height - band.First);
+    band.Rows = 0;
+    band.Ends.clear();
+    band.Error = nullptr;
+    try {
+      char* const start = band.Text.Room(rowRoom * static_cast<std::size_t>(rows));
+      char* at = start;
+      for (; band.Rows < rows; ++band.Rows) {
+        raster_.GetRow(0, band.First + band.Rows, pixels);
+        at = sink_.FormatRow(pixels, at, true);
+        band.Ends.push_back(static_cast<std::size_t>(at - start));
+      }
+    } catch (...) {
+      band.Error = std::current_exception();
+    }
+  }
+
+  // Puts the band whose turn it is, and the ready ones after it; only one worker at a time.
+  void PutReady() {
+    for (;;) {
+      TBand* band = nullptr;
+      {
+        const std::lock_guard lock(mutex_);
+        band = &SlotOf(turn_);
+      }
+      std::exception_ptr failure = band->Error;
+      try {
+        if (band->Rows > 0) {
+          const std::span<const std::size_t> ends(band->Ends.data(),
+                                                  static_cast<std::size_t>(band->Rows));
+          sink_.PutRows(band->First, ends, std::string_view(band->Text.Room(0), ends.back()));
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      bool more = false;
+      {
+        const std::lock_guard lock(mutex_);
+        if (failure) {
+          error_ = failure;
+          stop_ = true;
+        } else {
+          band->Index = -1;
+          band->Ready = false;
+          ++turn_;
+          const TBand& following = SlotOf(turn_);
+          more = turn_ < bands_ && following.Index == turn_ && following.Ready;
+        }
+        putting_ = more;
+      }
+      changed_.notify_all();
+      if (!more) return;
+    }
+  }
+
+  void Stop() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
+  const TPictureRaster& raster_;
+  const TRunSize size_;
+  TRowSink& sink_;
+  const int bandRows_;
+  const int bands_;
+  std::vector<TBand> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_ = 0;          // the next band a worker takes
+  int turn_ = 0;          // the band whose rows go to the sink next
+  bool putting_ = false;  // a worker is putting bands
+  bool stop_ = false;
+  std::exception_ptr error_;  // what ended the pass early: at a row read, or in the sink
+  std::vector<std::thread> workers_;
+};
+
 // The rows on the calling thread, each in pieces of at most the sink's PieceBytes.
 void MatrixPassHere(const TPictureRaster& raster, TRunSize size, TRowSink& sink) {
   const std::size_t width = static_cast<std::size_t>(size.Width);
@@ -241,6 +390,16 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
   if (jobs <= 1 || small || bandRows >= size.Height || rowBytes > kBandRowBytes ||
       rowBytes > sink.PieceBytes()) {
     MatrixPassHere(raster, size, sink);
+    return;
+  }
+  if (sink.PutsOnAnyThread()) {
+    TWorkerPutPipeline pipeline(raster, size, sink, jobs, bandRows);
+    pipeline.Finish();
+    return;
+  }
+  if (sink.PutsOnAnyThread()) {
+    TWorkerPutPipeline pipeline(raster, size, sink, jobs, bandRows);
+    pipeline.Finish();
     return;
   }
   TBandPipeline pipeline(raster, size, sink, jobs, bandRows);

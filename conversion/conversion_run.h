@@ -84,6 +84,10 @@ class TRowSink {
   virtual char* RowBuffer(std::size_t bytes) = 0;
   // Takes the text of row y, or of a piece of it. May throw: the run then ends there.
   virtual void PutRow(int y, std::string_view text, bool endsRow) = 0;
+  // Whether PutRows (and through it PutRow) may be called on the run's workers rather than on
+  // the thread that started the run: still one call at a time, in order. A sink that can write
+  // from any thread takes each band from the worker that formatted it.
+  virtual bool PutsOnAnyThread() const { return false; }
   // Takes the whole rows from `first` on that a worker formatted into one block: `text`, row i
   // ending at ends[i]. By default row by row through PutRow.
   virtual void PutRows(int first, std::span<const std::size_t> ends, std::string_view text) {
@@ -115,7 +119,7 @@ void GrayPass(TPictureRaster& raster, TRunSize size, const std::function<void(in
 // thread alone. A failure while reading a
 // row reaches the caller at that row, after the rows before it were put; one in PutRow ends the
 // pass there.
-inline constexpr std::size_t kBandBytes = std::size_t{1} << 22;
+inline constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kBandRowBytes = std::size_t{1} << 22;
 // Pictures of less text room than this go on the calling thread alone.
 inline constexpr std::size_t kSmallRunBytes = std::size_t{1} << 21;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -412,6 +415,87 @@ TEST(RunConversion, AFullOutputAreaEndsTheRunAtTheSameRowWhateverTheWorkers) {
     EXPECT_EQ(view.lines.View().size(), capacity);
     if (jobs == 1) kept = view.lines.View();
     EXPECT_TRUE(view.lines.View() == kept);
+  }
+}
+
+// A sink like the tool's writer: it takes rows on any thread. It records the rows in the order
+// they come and fails on the row it is told to, as a full disk would.
+class TAnyThreadSink : public TRowSink {
+ public:
+  TAnyThreadSink(const TConvertOptions& options, int failingPut)
+      : options_(options), failingPut_(failingPut) {}
+
+  std::size_t RowRoom(std::size_t width) const override {
+    return width * MaxPixelTextLength(options_);
+  }
+  char* FormatRow(std::span<const TColor> pixels, char* out, bool) const override {
+    return FormatPixels(pixels, options_, out);
+  }
+  char* RowBuffer(std::size_t bytes) override {
+    own_.resize(bytes);
+    return own_.data();
+  }
+  bool PutsOnAnyThread() const override { return true; }
+  void PutRow(int y, std::string_view row, bool endsRow) override {
+    // Two calls at once would show as a second owner here.
+    std::unique_lock lock(busy_, std::try_to_lock);
+    if (!lock.owns_lock()) overlapped = true;
+    if (y == failingPut_) throw std::runtime_error("disk full");
+    rows.push_back(y);
+    text.append(row);
+    if (endsRow) text += "\r\n";
+  }
+
+  std::vector<int> rows;
+  std::string text;
+  bool overlapped = false;
+
+ private:
+  const TConvertOptions& options_;
+  int failingPut_;
+  std::mutex busy_;
+  std::vector<char> own_;
+};
+
+// Workers that put their own bands give the rows of one thread, in order and one at a time; a
+// failing read or a failing put ends the pass at that row.
+TEST(MatrixPass, WorkersThatPutTheirOwnBandsKeepTheOrderAndTheFailingRow) {
+  constexpr int kWidth = 1000;
+  constexpr int kHeight = 41;
+  const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
+  TConvertOptions options;
+  options.RoundValues = false;
+  TMemoryRaster whole(kWidth, kHeight, pixels);
+  TAnyThreadSink one(options, -1);
+  MatrixPass(whole, {kWidth, kHeight}, one, 1);
+  ASSERT_EQ(one.rows.size(), static_cast<std::size_t>(kHeight));
+
+  struct TCase {
+    int FailingRead;  // -1: none
+    int FailingPut;
+  };
+  const TCase cases[] = {{-1, -1}, {0, -1}, {13, -1}, {40, -1}, {-1, 0}, {-1, 9}, {-1, 40}, {7, 20}};
+  for (const TCase& c : cases) {
+    for (const unsigned jobs : {2u, 3u, 8u}) {
+      SCOPED_TRACE(testing::Message() << "read " << c.FailingRead << ", put " << c.FailingPut
+                                      << ", " << jobs << " workers");
+      TFailingRows raster(kWidth, kHeight, pixels, c.FailingRead < 0 ? kHeight : c.FailingRead);
+      TAnyThreadSink sink(options, c.FailingPut);
+      const int read = c.FailingRead < 0 ? kHeight : c.FailingRead;
+      const int put = c.FailingPut < 0 ? kHeight : c.FailingPut;
+      if (read < put) {
+        EXPECT_THROW(MatrixPass(raster, {kWidth, kHeight}, sink, jobs), EInvalidOperation);
+      } else if (put < kHeight) {
+        EXPECT_THROW(MatrixPass(raster, {kWidth, kHeight}, sink, jobs), std::runtime_error);
+      } else {
+        MatrixPass(raster, {kWidth, kHeight}, sink, jobs);
+      }
+      const int kept = std::min(read, put);
+      ASSERT_EQ(sink.rows.size(), static_cast<std::size_t>(kept));
+      for (int y = 0; y < kept; ++y) EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)], y);
+      EXPECT_TRUE(one.text.compare(0, sink.text.size(), sink.text) == 0);
+      EXPECT_FALSE(sink.overlapped);
+    }
   }
 }
 
