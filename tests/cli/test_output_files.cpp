@@ -270,11 +270,12 @@ TEST_F(OutputFilesTest, AMountedFileIsWrittenInPlace) {
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"mounted.txt", "pic.bmp", "source.txt"}));
 }
 
-// A picture whose Win RGB matrix is about 20 KB.
+// A picture whose Win RGB matrix is about 590 KB: with more than one job its rows go out in
+// bands, written by the workers.
 void WriteLargerPicture(const fs::path& path) {
   TBmpLayout layout;
-  layout.Width = 64;
-  layout.Height = 32;
+  layout.Width = 256;
+  layout.Height = 256;
   for (int i = 0; i < layout.Width * layout.Height; ++i) layout.Pixels.push_back(16777215 - i);
   WriteFile(path, AsString(BuildBmp(layout)));
 }
@@ -301,11 +302,14 @@ TEST_F(OutputFilesTest, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
     }
     ::close(fd);
   }
-  const TRun run = Convert({"-o", "full/out.txt", "big.bmp"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "big.bmp: error writing to full/out.txt: No space left on device\n");
-  EXPECT_EQ(ReadFile(full / "out.txt"), old);
-  EXPECT_EQ(Listing(full), (std::set<std::string>{"alias.txt", "filler", "out.txt"}));
+  for (const char* jobs : {"-j1", "-j3"}) {
+    SCOPED_TRACE(jobs);
+    const TRun run = Convert({jobs, "-o", "full/out.txt", "big.bmp"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "big.bmp: error writing to full/out.txt: No space left on device\n");
+    EXPECT_EQ(ReadFile(full / "out.txt"), old);
+    EXPECT_EQ(Listing(full), (std::set<std::string>{"alias.txt", "filler", "out.txt"}));
+  }
   ::umount2(full.c_str(), MNT_DETACH);
 }
 
@@ -317,10 +321,12 @@ TEST_F(OutputFilesTest, AFileSizeLimitIsAnErrorThatKeepsTheOldFile) {
     const rlimit limit{8192, 8192};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
   };
-  for (const char* name : {"old.txt", "new.txt"}) {
-    const TRun run = Convert({"-o", name, "big.bmp"}, options);
-    EXPECT_EQ(run.Status, 1) << name;
-    EXPECT_EQ(run.Err, "big.bmp: error writing to " + std::string(name) + ": File too large\n");
+  for (const char* jobs : {"-j1", "-j3"}) {
+    for (const char* name : {"old.txt", "new.txt"}) {
+      const TRun run = Convert({jobs, "-o", name, "big.bmp"}, options);
+      EXPECT_EQ(run.Status, 1) << name << " " << jobs;
+      EXPECT_EQ(run.Err, "big.bmp: error writing to " + std::string(name) + ": File too large\n");
+    }
   }
   // In German, as every message of the tool.
   if (!LocaleDir().empty()) {
@@ -369,6 +375,25 @@ TEST_F(OutputFilesTest, AClosedPipeEndsTheToolQuietlyBySigpipe) {
     options.StdoutFd = ends[1];
     options.IgnoreSigpipe = ignored;
     TToolProcess tool(dir_, {"pic.bmp", "pic.bmp", "pic.bmp"}, options);
+    ::close(ends[1]);
+    const TRun run = tool.Wait();
+    EXPECT_EQ(run.Signal, SIGPIPE);
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+// The same when the rows go out in bands from several workers.
+TEST_F(OutputFilesTest, AClosedPipeEndsBandsFromSeveralWorkersBySigpipeToo) {
+  WriteLargerPicture(dir_ / "big.bmp");
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored by the caller" : "SIGPIPE by default");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    TRunOptions options;
+    options.StdoutFd = ends[1];
+    options.IgnoreSigpipe = ignored;
+    TToolProcess tool(dir_, {"-j3", "--fraction", "big.bmp"}, options);
     ::close(ends[1]);
     const TRun run = tool.Wait();
     EXPECT_EQ(run.Signal, SIGPIPE);
