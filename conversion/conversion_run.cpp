@@ -50,13 +50,21 @@ struct TBand {
 // slot b % slots, so that no more than `slots` bands are ever formatted ahead of the one being
 // put. (Waiting for the slot alone is not enough: a worker that is slow to wake could find band
 // b + slots there before it.)
+//
+// The bands go to the sink in one of two ways. The calling thread puts them, through Wait and
+// Release, for a sink that takes rows on that thread only (the window's area). For a sink that
+// takes them on any thread, the worker that finishes the band whose turn it is puts it, and
+// after it every band that is ready, in order, while the others go on formatting (Finish): the
+// calling thread only waits, most bands are put from the cache of the worker that formatted
+// them, and a slow worker holds the others up only when every slot waits for its band.
 class TBandPipeline {
  public:
-  TBandPipeline(const TPictureRaster& raster, TRunSize size, const TRowSink& sink, unsigned jobs,
+  TBandPipeline(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs,
                 int bandRows)
       : raster_(raster),
         size_(size),
         sink_(sink),
+        workersPut_(sink.PutsOnAnyThread()),
         bandRows_(bandRows),
         bands_((size.Height + bandRows - 1) / bandRows),
         slots_(2 * jobs) {
@@ -69,10 +77,10 @@ class TBandPipeline {
   }
   ~TBandPipeline() { Stop(); }
 
-  // Band b once it is formatted; Release hands its slot on.
+  // Band b once it is formatted; Release hands its slot on. Only when the calling thread puts.
   TBand& Wait(int b) {
     std::unique_lock lock(mutex_);
-    TBand& band = slots_[static_cast<std::size_t>(b) % slots_.size()];
+    TBand& band = SlotOf(b);
     changed_.wait(lock, [&] { return band.Index == b && band.Ready; });
     return band;
   }
@@ -86,10 +94,24 @@ class TBandPipeline {
     changed_.notify_all();
   }
 
+  // Waits until the workers have put every band or the pass has failed; then passes the failure
+  // on. Only when the workers put.
+  void Finish() {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return released_ == bands_ || error_; });
+    }
+    Stop();
+    if (error_) std::rethrow_exception(error_);
+  }
+
  private:
+  TBand& SlotOf(int b) { return slots_[static_cast<std::size_t>(b) % slots_.size()]; }
+
   void Work() {
     std::vector<TColor> pixels(static_cast<std::size_t>(size_.Width));
     const std::size_t rowRoom = sink_.RowRoom(pixels.size());
+    const int slots = static_cast<int>(slots_.size());
     for (;;) {
       TBand* band = nullptr;
       int b = 0;
@@ -97,19 +119,23 @@ class TBandPipeline {
         std::unique_lock lock(mutex_);
         if (stop_ || next_ >= bands_) return;
         b = next_++;
-        const int slots = static_cast<int>(slots_.size());
-        band = &slots_[static_cast<std::size_t>(b) % slots_.size()];
+        band = &SlotOf(b);
         // Band b - slots has gone, so no band before b can still want this slot.
         changed_.wait(lock, [&] { return stop_ || b < released_ + slots; });
         if (stop_) return;
         band->Index = b;
       }
       Format(*band, b, pixels, rowRoom);
+      bool puts = false;
       {
         const std::lock_guard lock(mutex_);
         band->Ready = true;
+        // The worker whose band has the turn puts it, unless another is putting and comes to it.
+        puts = workersPut_ && !putting_ && released_ == b;
+        putting_ = putting_ || puts;
       }
       changed_.notify_all();
+      if (puts) PutReady();
     }
   }
 
@@ -132,122 +158,13 @@ class TBandPipeline {
     }
   }
 
-  void Stop() noexcept {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-    workers_.clear();
-  }
-
-  const TPictureRaster& raster_;
-  const TRunSize size_;
-  const TRowSink& sink_;
-  const int bandRows_;
-  const int bands_;
-  std::vector<TBand> slots_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int next_ = 0;      // the next band a worker takes
-  int released_ = 0;  // the bands put and released, which the caller does in order
-  bool stop_ = false;
-  std::vector<std::thread> workers_;
-};
-
-// Bands for a sink that takes rows on any thread. The worker that finishes the band whose turn
-// it is puts it, and after it every band that is ready in order, while the others go on
-// formatting; so the calling thread only waits, a band is put from the cache of the worker that
-// formatted most of them, and a slow worker holds up the others only when every slot waits for
-// its band. Slots as in TBandPipeline: band b takes slot b % slots once band b - slots is put.
-class TWorkerPutPipeline {
- public:
-  TWorkerPutPipeline(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs,
-                     int bandRows)
-      : raster_(raster),
-        size_(size),
-        sink_(sink),
-        bandRows_(bandRows),
-        bands_((size.Height + bandRows - 1) / bandRows),
-        slots_(2 * jobs) {
-    try {
-      for (unsigned i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Stop();
-      throw;
-    }
-  }
-  ~TWorkerPutPipeline() { Stop(); }
-
-  // Waits until every band is put or the pass has failed; then passes the failure on.
-  void Finish() {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return turn_ == bands_ || error_; });
-    }
-    Stop();
-    if (error_) std::rethrow_exception(error_);
-  }
-
- private:
-  TBand& SlotOf(int b) { return slots_[static_cast<std::size_t>(b) % slots_.size()]; }
-
-  void Work() {
-    std::vector<TColor> pixels(static_cast<std::size_t>(size_.Width));
-    const std::size_t rowRoom = sink_.RowRoom(pixels.size());
-    const int slots = static_cast<int>(slots_.size());
-    for (;;) {
-      TBand* band = nullptr;
-      int b = 0;
-      {
-        std::unique_lock lock(mutex_);
-        if (stop_ || next_ >= bands_) return;
-        b = next_++;
-        changed_.wait(lock, [&] { return stop_ || b < turn_ + slots; });
-        if (stop_) return;
-        band = &SlotOf(b);
-        band->Index = b;
-        band->Ready = false;
-      }
-      FormatBand(*band, b, pixels, rowRoom);
-      {
-        const std::lock_guard lock(mutex_);
-        band->Ready = true;
-        // Another worker puts it when it comes to it.
-        if (putting_ || turn_ != b) continue;
-        putting_ = true;
-      }
-      PutReady();
-    }
-  }
-
-  void FormatBand(TBand& band, int b, std::vector<TColor>& pixels, std::size_t rowRoom) {
-    band.First = b * bandRows_;
-    const int rows = std::min(bandRows_, size_.Height - band.First);
-    band.Rows = 0;
-    band.Ends.clear();
-    band.Error = nullptr;
-    try {
-      char* const start = band.Text.Room(rowRoom * static_cast<std::size_t>(rows));
-      char* at = start;
-      for (; band.Rows < rows; ++band.Rows) {
-        raster_.GetRow(0, band.First + band.Rows, pixels);
-        at = sink_.FormatRow(pixels, at, true);
-        band.Ends.push_back(static_cast<std::size_t>(at - start));
-      }
-    } catch (...) {
-      band.Error = std::current_exception();
-    }
-  }
-
-  // Puts the band whose turn it is, and the ready ones after it; only one worker at a time.
+  // Puts the band whose turn it is, and the ready ones after it: one worker at a time.
   void PutReady() {
     for (;;) {
       TBand* band = nullptr;
       {
         const std::lock_guard lock(mutex_);
-        band = &SlotOf(turn_);
+        band = &SlotOf(released_);
       }
       std::exception_ptr failure = band->Error;
       try {
@@ -268,9 +185,9 @@ class TWorkerPutPipeline {
         } else {
           band->Index = -1;
           band->Ready = false;
-          ++turn_;
-          const TBand& following = SlotOf(turn_);
-          more = turn_ < bands_ && following.Index == turn_ && following.Ready;
+          ++released_;
+          const TBand& following = SlotOf(released_);
+          more = released_ < bands_ && following.Index == released_ && following.Ready;
         }
         putting_ = more;
       }
@@ -292,16 +209,17 @@ class TWorkerPutPipeline {
   const TPictureRaster& raster_;
   const TRunSize size_;
   TRowSink& sink_;
+  const bool workersPut_;
   const int bandRows_;
   const int bands_;
   std::vector<TBand> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int next_ = 0;          // the next band a worker takes
-  int turn_ = 0;          // the band whose rows go to the sink next
+  int released_ = 0;      // the bands put and released, in order
   bool putting_ = false;  // a worker is putting bands
   bool stop_ = false;
-  std::exception_ptr error_;  // what ended the pass early: at a row read, or in the sink
+  std::exception_ptr error_;  // what ended the pass early, when the workers put
   std::vector<std::thread> workers_;
 };
 
@@ -392,17 +310,11 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
     MatrixPassHere(raster, size, sink);
     return;
   }
-  if (sink.PutsOnAnyThread()) {
-    TWorkerPutPipeline pipeline(raster, size, sink, jobs, bandRows);
-    pipeline.Finish();
-    return;
-  }
-  if (sink.PutsOnAnyThread()) {
-    TWorkerPutPipeline pipeline(raster, size, sink, jobs, bandRows);
-    pipeline.Finish();
-    return;
-  }
   TBandPipeline pipeline(raster, size, sink, jobs, bandRows);
+  if (sink.PutsOnAnyThread()) {
+    pipeline.Finish();
+    return;
+  }
   const int bands = (size.Height + bandRows - 1) / bandRows;
   for (int b = 0; b < bands; ++b) {
     TBand& band = pipeline.Wait(b);

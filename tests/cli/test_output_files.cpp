@@ -365,39 +365,27 @@ TEST_F(OutputFilesTest, SymbolicLinksAreFollowedAndALoopIsRefused) {
                                    "made.txt", "pic.bmp", "real.txt"}));
 }
 
+// Also when the rows go out in bands from several workers.
 TEST_F(OutputFilesTest, AClosedPipeEndsTheToolQuietlyBySigpipe) {
-  for (const bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "SIGPIPE ignored by the caller" : "SIGPIPE by default");
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);  // nobody will ever read
-    TRunOptions options;
-    options.StdoutFd = ends[1];
-    options.IgnoreSigpipe = ignored;
-    TToolProcess tool(dir_, {"pic.bmp", "pic.bmp", "pic.bmp"}, options);
-    ::close(ends[1]);
-    const TRun run = tool.Wait();
-    EXPECT_EQ(run.Signal, SIGPIPE);
-    EXPECT_EQ(run.Err, "");
-  }
-}
-
-// The same when the rows go out in bands from several workers.
-TEST_F(OutputFilesTest, AClosedPipeEndsBandsFromSeveralWorkersBySigpipeToo) {
   WriteLargerPicture(dir_ / "big.bmp");
-  for (const bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "SIGPIPE ignored by the caller" : "SIGPIPE by default");
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
-    TRunOptions options;
-    options.StdoutFd = ends[1];
-    options.IgnoreSigpipe = ignored;
-    TToolProcess tool(dir_, {"-j3", "--fraction", "big.bmp"}, options);
-    ::close(ends[1]);
-    const TRun run = tool.Wait();
-    EXPECT_EQ(run.Signal, SIGPIPE);
-    EXPECT_EQ(run.Err, "");
+  const std::vector<std::string> runs[] = {{"pic.bmp", "pic.bmp", "pic.bmp"},
+                                           {"-j3", "--fraction", "big.bmp"}};
+  for (const std::vector<std::string>& args : runs) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(testing::Message() << args.front() << ", SIGPIPE "
+                                      << (ignored ? "ignored by the caller" : "by default"));
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ::close(ends[0]);  // nobody will ever read
+      TRunOptions options;
+      options.StdoutFd = ends[1];
+      options.IgnoreSigpipe = ignored;
+      TToolProcess tool(dir_, args, options);
+      ::close(ends[1]);
+      const TRun run = tool.Wait();
+      EXPECT_EQ(run.Signal, SIGPIPE);
+      EXPECT_EQ(run.Err, "");
+    }
   }
 }
 
