@@ -124,6 +124,21 @@ void TTextModel::SelectLineAt(TTextPos pos) {
   SetSelection(text_.LineStart(line), end);
 }
 
+// The one pair rule of moves and deletions: a high half followed by a low half is one character,
+// a half without its partner (a paste can bring one) a character of its own.
+TTextPos TTextModel::NextCharPosition(TTextPos pos) const noexcept {
+  if (pos >= text_.Length()) return text_.Length();
+  const bool pair = pos + 1 < text_.Length() && IsHighSurrogate(text_.At(pos)) &&
+                    IsLowSurrogate(text_.At(pos + 1));
+  return pos + (pair ? 2 : 1);
+}
+
+TTextPos TTextModel::PreviousCharPosition(TTextPos pos) const noexcept {
+  if (pos <= 0) return 0;
+  const bool pair = pos > 1 && IsLowSurrogate(text_.At(pos - 1)) && IsHighSurrogate(text_.At(pos - 2));
+  return pos - (pair ? 2 : 1);
+}
+
 TTextPos TTextModel::NextWord(TTextPos pos) const {
   const TTextPos end = text_.LineEnd(text_.LineOf(pos));
   if (pos >= end) return std::min(pos + 1, text_.Length());
@@ -158,18 +173,10 @@ TTextPos TTextModel::MoveTarget(TCaretMove move, bool select, TTextPos pageLines
   switch (move) {
     case TCaretMove::NextChar:
       if (HasSelection() && !select) return Selection().End;
-      return std::min(
-          text_.Length(),
-          caret_ + (caret_ < text_.Length() && IsHighSurrogate(text_.At(caret_)) &&
-                            caret_ + 1 < text_.Length() && IsLowSurrogate(text_.At(caret_ + 1))
-                        ? 2
-                        : 1));
+      return NextCharPosition(caret_);
     case TCaretMove::PreviousChar:
       if (HasSelection() && !select) return Selection().Start;
-      return std::max<TTextPos>(0, caret_ - (caret_ > 1 && IsLowSurrogate(text_.At(caret_ - 1)) &&
-                                                     IsHighSurrogate(text_.At(caret_ - 2))
-                                                 ? 2
-                                                 : 1));
+      return PreviousCharPosition(caret_);
     case TCaretMove::NextWord:
       return NextWord(caret_);
     case TCaretMove::PreviousWord:
@@ -298,11 +305,11 @@ void TTextModel::DeleteTo(TTextPos pos) {
 }
 
 void TTextModel::Backspace() {
-  DeleteTo(caret_ - (caret_ > 1 && IsLowSurrogate(text_.At(caret_ - 1)) ? 2 : 1));
+  DeleteTo(PreviousCharPosition(caret_));
 }
 
 void TTextModel::DeleteForward() {
-  DeleteTo(caret_ + (caret_ < text_.Length() && IsHighSurrogate(text_.At(caret_)) ? 2 : 1));
+  DeleteTo(NextCharPosition(caret_));
 }
 
 void TTextModel::DeleteWordBack() {

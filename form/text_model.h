@@ -135,6 +135,10 @@ class TTextModel {
 
   // The position nearest to x = `x` in `line` (clamped into the text's lines).
   TTextPos PositionAt(TTextPos line, double x) const;
+  // The position one character after / before `pos` (0 <= pos <= length): a surrogate pair
+  // whole, a lone half as a character of its own. Every character move and deletion uses these.
+  TTextPos NextCharPosition(TTextPos pos) const noexcept;
+  TTextPos PreviousCharPosition(TTextPos pos) const noexcept;
 
  private:
   // One undo step: at `Pos`, `Removed` gave way to `Inserted`.

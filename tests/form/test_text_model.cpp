@@ -108,6 +108,15 @@ const TCase kCases[] = {
     {"left over a pair", u"\U0001F600|b", {"left"}, u"|\U0001F600b"},
     {"backspace a pair", u"a\U0001F600|", {"backspace"}, u"a|"},
     {"delete a pair", u"a|\U0001F600b", {"delete"}, u"a|b"},
+    // A lone half (a paste can bring one) is a character of its own: the caret steps over it
+    // alone, and Backspace after it or Delete before it takes it alone.
+    {"backspace after a lone low half", u"a\xDC00|", {"backspace"}, u"a|"},
+    {"backspace after a lone high half", u"ab\xD800|", {"backspace"}, u"ab|"},
+    {"delete before a lone high half", u"|\xD800" u"b", {"delete"}, u"|b"},
+    {"delete before a lone low half", u"a|\xDC00" u"b", {"delete"}, u"a|b"},
+    {"left over a lone low half", u"a\xDC00|", {"left"}, u"a|\xDC00"},
+    {"right over a lone high half", u"|\xD800" u"b", {"right"}, u"\xD800|b"},
+    {"halves in the wrong order", u"\xDC00\xD800|", {"backspace", "backspace"}, u"|"},
     {"right over a line break", u"a|\nb", {"right"}, u"a\n|b"},
     {"backspace joins lines", u"a\n|b", {"backspace"}, u"a|b"},
     {"delete at the end", u"ab|", {"delete"}, u"ab|"},
