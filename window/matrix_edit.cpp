@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "accessibility.h"
 
@@ -17,6 +19,10 @@ namespace karvelin {
 namespace {
 
 constexpr int kHorizontalStep = 20;
+constexpr int kScrollTimerMs = 50;
+
+TEventErrorHandler errorHandler = nullptr;
+void* errorContext = nullptr;
 
 QString MenuText(const char* text, QKeySequence::StandardKey key) {
   QString label = QCoreApplication::translate("QWidgetTextControl", text);
@@ -41,23 +47,47 @@ double TMatrixEdit::TFontAdvances::PairAdvance(char16_t high, char16_t low) cons
   return metrics_.horizontalAdvance(QString(pair, 2));
 }
 
+void SetEventErrorHandler(TEventErrorHandler handler, void* context) noexcept {
+  errorHandler = handler;
+  errorContext = context;
+}
+
+// Runs one of the area's handlers: what escapes it goes to the error box, not into Qt's dispatch.
+template <typename THandler>
+bool Guarded(THandler&& handler) noexcept {
+  try {
+    return handler();
+  } catch (...) {
+    std::string message;
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      message = error.what();
+    } catch (...) {
+    }
+    if (errorHandler) errorHandler(errorContext, message);
+    return true;
+  }
+}
+
 TMatrixEdit::TMatrixEdit(QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(model_), advances_(font()) {
+    : QAbstractScrollArea(parent), lines_(model_), advances_(font()), view_(model_, *this, this) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAcceptDrops(true);
   viewport()->setCursor(Qt::IBeamCursor);
   horizontalScrollBar()->setSingleStep(kHorizontalStep);
   verticalScrollBar()->setSingleStep(1);
-  model_.SetObserver(this);
+  TClickSettings clicks;
+  clicks.DoubleClickTime = QApplication::doubleClickInterval();
+  clicks.DoubleClickDistance = QApplication::startDragDistance();
+  clicks.DragDistance = QApplication::startDragDistance();
+  view_.SetClickSettings(clicks);
   ResetMetrics();
-  UpdateScrollBars();
   InstallAccessibility();
 }
 
-TMatrixEdit::~TMatrixEdit() {
-  model_.SetObserver(nullptr);
-}
+TMatrixEdit::~TMatrixEdit() = default;
 
 // --- The text -----------------------------------------------------------------------------------
 
@@ -87,23 +117,12 @@ QString TMatrixEdit::selectedText() const {
 }
 
 void TMatrixEdit::selectAll() {
-  // As in Qt's editors, selecting everything leaves the view where it is.
-  keepScroll_ = true;
-  model_.SelectAll();
-  keepScroll_ = false;
+  view_.SelectAll();
   CopyToSelectionClipboard();
 }
 
-void TMatrixEdit::SetCaretKeepingScroll(TTextPos anchor, TTextPos caret) {
-  keepScroll_ = true;
-  model_.SetSelection(anchor, caret);
-  keepScroll_ = false;
-}
-
 void TMatrixEdit::cut() {
-  if (!hasSelection()) return;
-  copy();
-  model_.DeleteSelection();
+  view_.Cut();
 }
 
 void TMatrixEdit::copy() const {
@@ -111,8 +130,7 @@ void TMatrixEdit::copy() const {
 }
 
 void TMatrixEdit::paste() {
-  const QString text = QGuiApplication::clipboard()->text();
-  if (!text.isEmpty()) insertPlainText(text);
+  view_.Paste();
 }
 
 void TMatrixEdit::CopyToSelectionClipboard() const {
@@ -124,7 +142,7 @@ void TMatrixEdit::CopyToSelectionClipboard() const {
 void TMatrixEdit::setTabStopDistance(qreal distance) {
   if (distance <= 0 || distance == tabStopDistance()) return;
   model_.Layout().SetTabStop(distance);
-  UpdateScrollBars();
+  view_.UpdateScrollBars();
   viewport()->update();
 }
 
@@ -135,61 +153,100 @@ QMenu* TMatrixEdit::createStandardContextMenu() {
                        auto command) {
     QAction* action = menu->addAction(MenuText(text, key));
     action->setEnabled(enabled);
-    connect(action, &QAction::triggered, this, command);
+    connect(action, &QAction::triggered, this, [command] {
+      Guarded([&] {
+        command();
+        return true;
+      });
+    });
   };
-  const bool canPaste = !QGuiApplication::clipboard()->text().isEmpty();
-  add("&Undo", QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
-  add("&Redo", QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
+  const TEditMenuState state = view_.MenuState();
+  add("&Undo", QKeySequence::Undo, state.Undo, [this] { undo(); });
+  add("&Redo", QKeySequence::Redo, state.Redo, [this] { redo(); });
   menu->addSeparator();
-  add("Cu&t", QKeySequence::Cut, hasSelection(), [this] { cut(); });
-  add("&Copy", QKeySequence::Copy, hasSelection(), [this] { copy(); });
-  add("&Paste", QKeySequence::Paste, canPaste, [this] { paste(); });
-  add("Delete", QKeySequence::UnknownKey, hasSelection(), [this] { model_.DeleteSelection(); });
+  add("Cu&t", QKeySequence::Cut, state.Cut, [this] { cut(); });
+  add("&Copy", QKeySequence::Copy, state.Copy, [this] { copy(); });
+  add("&Paste", QKeySequence::Paste, state.Paste, [this] { paste(); });
+  add("Delete", QKeySequence::UnknownKey, state.Delete, [this] { model_.DeleteSelection(); });
   menu->addSeparator();
-  add("Select All", QKeySequence::SelectAll, !isEmpty(), [this] { selectAll(); });
+  add("Select All", QKeySequence::SelectAll, state.SelectAll, [this] { selectAll(); });
   return menu;
+}
+
+// --- TViewPlatform ------------------------------------------------------------------------------
+
+void TMatrixEdit::SetScrollBars(const TScrollBars& bars) {
+  settingBars_ = true;
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setRange(0, static_cast<int>(std::clamp<TTextPos>(bars.VerticalMax, 0, INT_MAX)));
+  vertical->setPageStep(static_cast<int>(std::clamp<TTextPos>(bars.VerticalPage, 1, INT_MAX)));
+  vertical->setValue(static_cast<int>(std::clamp<TTextPos>(bars.Top, 0, INT_MAX)));
+  QScrollBar* horizontal = horizontalScrollBar();
+  horizontal->setRange(0, bars.HorizontalMax);
+  horizontal->setPageStep(bars.HorizontalPage);
+  horizontal->setValue(bars.Left);
+  settingBars_ = false;
+}
+
+void TMatrixEdit::Invalidate() {
+  viewport()->update();
+}
+
+void TMatrixEdit::PlaceCaret(int, int, int) {
+  // The caret is painted at cursorRect(); the input method follows it.
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+std::u16string TMatrixEdit::ClipboardText() {
+  const QString text = QGuiApplication::clipboard()->text();
+  return std::u16string(View(text));
+}
+
+bool TMatrixEdit::ClipboardHasText() const {
+  return !QGuiApplication::clipboard()->text().isEmpty();
+}
+
+void TMatrixEdit::SetClipboardText(std::u16string_view text) {
+  QGuiApplication::clipboard()->setText(
+      QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+}
+
+void TMatrixEdit::SetTimer(bool on) {
+  if (on)
+    dragScroll_.start(kScrollTimerMs, this);
+  else
+    dragScroll_.stop();
 }
 
 // --- What the model tells -----------------------------------------------------------------------
 
 void TMatrixEdit::TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) {
   emit textChanged();
-  // An edit moves the caret next, and the view follows it, scroll bars first; only a change
-  // without a caret move (an append) has them updated on its own, once the event is over.
-  if (!scrollBarsStale_) {
-    scrollBarsStale_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (scrollBarsStale_) UpdateScrollBars();
-        },
-        Qt::QueuedConnection);
-  }
-  viewport()->update();
+  // An edit moves the caret next, and the view brings the scroll bars up to date then; only a
+  // change without a caret move (an append) has them updated on its own, once the event is over.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        Guarded([this] {
+          if (view_.ScrollBarsStale()) view_.UpdateScrollBars();
+          return true;
+        });
+      },
+      Qt::QueuedConnection);
   NotifyTextChanged(*this, pos, removed, inserted);
 }
 
 void TMatrixEdit::TextReplaced(TTextPos oldLength) {
-  horizontalScrollBar()->setValue(0);
-  verticalScrollBar()->setValue(0);
   emit textChanged();
-  UpdateScrollBars();
-  viewport()->update();
   NotifyTextChanged(*this, 0, oldLength, text().Length());
 }
 
 void TMatrixEdit::CaretMoved(bool selectionChanged) {
-  if (!keepScroll_)
-    EnsureCaretVisible();
-  else if (scrollBarsStale_)
-    UpdateScrollBars();
   RestartBlink();
-  viewport()->update();
   NotifyCaretMoved(*this, selectionChanged);
 }
 
 void TMatrixEdit::PaintNow() noexcept {
-  if (scrollBarsStale_) UpdateScrollBars();
   // The paint is synchronous: the text is on the screen when this returns.
   if (isVisible()) viewport()->repaint();
 }
@@ -198,31 +255,20 @@ void TMatrixEdit::PaintNow() noexcept {
 
 void TMatrixEdit::ResetMetrics() {
   const QFontMetrics metrics(font());
+  TViewMetrics view;
   // The line pitch of Qt's plain-text editor: the leading included.
-  lineHeight_ = std::max(1, metrics.lineSpacing());
+  view.LineHeight = std::max(1, metrics.lineSpacing());
+  view.Margin = kMargin;
+  view.CaretWidth = 1;
+  view.BreakWidth = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(u' ')));
   ascent_ = metrics.ascent();
   advances_.SetFont(font());
   model_.Layout().SetAdvances(&advances_);
-}
-
-int TMatrixEdit::FullyVisibleLines() const {
-  return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
-}
-
-int TMatrixEdit::TopOffset() const {
-  return verticalScrollBar()->value() == 0 ? kMargin : 0;
-}
-
-TTextPos TMatrixEdit::LineAtY(int y) const {
-  const int offset = y - TopOffset();
-  const TTextPos line = verticalScrollBar()->value() +
-                        (offset < 0 ? -1 : static_cast<TTextPos>(offset / lineHeight_));
-  return std::clamp<TTextPos>(line, 0, text().LineCount() - 1);
+  view_.SetMetrics(view);
 }
 
 TTextPos TMatrixEdit::positionAt(const QPoint& point) const {
-  const double x = point.x() + horizontalScrollBar()->value() - kMargin;
-  return model_.PositionAt(LineAtY(point.y()), x);
+  return view_.PositionAt(point.x(), point.y());
 }
 
 QRect TMatrixEdit::characterRect(TTextPos pos) const {
@@ -232,9 +278,8 @@ QRect TMatrixEdit::characterRect(TTextPos pos) const {
   const TTextLayout& layout = model_.Layout();
   const double x = layout.ColumnX(line, column);
   const double right = column < text().LineLength(line) ? layout.ColumnX(line, column + 1) : x;
-  const int y = TopOffset() + static_cast<int>(line - verticalScrollBar()->value()) * lineHeight_;
-  const int left = static_cast<int>(std::floor(x)) + kMargin - horizontalScrollBar()->value();
-  return QRect(left, y, std::max(1, static_cast<int>(std::ceil(right - x))), lineHeight_);
+  return QRect(view_.PosX(pos), view_.LineY(line),
+               std::max(1, static_cast<int>(std::ceil(right - x))), view_.Metrics().LineHeight);
 }
 
 QRect TMatrixEdit::cursorRect() const {
@@ -244,40 +289,6 @@ QRect TMatrixEdit::cursorRect() const {
 }
 
 // --- View ---------------------------------------------------------------------------------------
-
-void TMatrixEdit::UpdateScrollBars() {
-  scrollBarsStale_ = false;
-  const int visible = FullyVisibleLines();
-  QScrollBar* vertical = verticalScrollBar();
-  const TTextPos lines = text().LineCount();
-  vertical->setRange(0, static_cast<int>(std::clamp<TTextPos>(lines - visible, 0, INT_MAX)));
-  vertical->setPageStep(visible);
-
-  const double content = std::ceil(model_.Layout().ContentWidth()) + 2 * kMargin + 1;
-  const double room = viewport()->width();
-  QScrollBar* horizontal = horizontalScrollBar();
-  horizontal->setRange(0, static_cast<int>(std::clamp(content - room, 0.0, double(INT_MAX))));
-  horizontal->setPageStep(viewport()->width());
-}
-
-void TMatrixEdit::EnsureCaretVisible() {
-  const TTextPos caret = cursorPosition();
-  const TTextPos line = text().LineOf(caret);
-  const double x = model_.Layout().ColumnX(line, caret - text().LineStart(line)) + kMargin;
-  UpdateScrollBars();
-  QScrollBar* vertical = verticalScrollBar();
-  const int visible = FullyVisibleLines();
-  if (line < vertical->value())
-    vertical->setValue(static_cast<int>(line));
-  else if (line >= vertical->value() + visible)
-    vertical->setValue(static_cast<int>(line - visible + 1));
-  QScrollBar* horizontal = horizontalScrollBar();
-  const int width = viewport()->width();
-  if (x - kMargin < horizontal->value())
-    horizontal->setValue(std::max(0, static_cast<int>(std::floor(x)) - kMargin));
-  else if (x + 1 + kMargin > horizontal->value() + width)
-    horizontal->setValue(static_cast<int>(std::ceil(x)) + 1 + kMargin - width);
-}
 
 void TMatrixEdit::RestartBlink() {
   caretShown_ = true;
@@ -290,20 +301,18 @@ void TMatrixEdit::RestartBlink() {
 
 void TMatrixEdit::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  view_.Resize(viewport()->width(), viewport()->height());
 }
 
 void TMatrixEdit::scrollContentsBy(int, int) {
+  if (!settingBars_)
+    view_.ScrollTo(verticalScrollBar()->value(), horizontalScrollBar()->value());
   viewport()->update();
 }
 
 void TMatrixEdit::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) {
-    ResetMetrics();
-    UpdateScrollBars();
-    viewport()->update();
-  }
+  if (event->type() == QEvent::FontChange) ResetMetrics();
 }
 
 void TMatrixEdit::focusInEvent(QFocusEvent* event) {
@@ -324,19 +333,36 @@ void TMatrixEdit::timerEvent(QTimerEvent* event) {
     caretShown_ = !caretShown_;
     viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
   } else if (event->timerId() == dragScroll_.timerId()) {
-    const QRect shown = viewport()->rect();
-    QScrollBar* vertical = verticalScrollBar();
-    QScrollBar* horizontal = horizontalScrollBar();
-    if (dragPoint_.y() < shown.top()) vertical->setValue(vertical->value() - 1);
-    if (dragPoint_.y() > shown.bottom()) vertical->setValue(vertical->value() + 1);
-    if (dragPoint_.x() < shown.left()) horizontal->setValue(horizontal->value() - kHorizontalStep);
-    if (dragPoint_.x() > shown.right()) horizontal->setValue(horizontal->value() + kHorizontalStep);
-    SetCaretKeepingScroll(anchorPosition(), positionAt(dragPoint_));
-  } else if (event->timerId() == tripleClick_.timerId()) {
-    tripleClick_.stop();
+    view_.Tick();
   } else {
     QAbstractScrollArea::timerEvent(event);
   }
+}
+
+// --- The guarded entries ------------------------------------------------------------------------
+
+bool TMatrixEdit::event(QEvent* event) {
+  return Guarded([&] {
+    // Keys that the area answers itself are no shortcut of anybody else while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      for (const auto standard :
+           {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo,
+            QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
+            QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+            QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+            QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord})
+        if (key->matches(standard)) {
+          event->accept();
+          return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+  });
+}
+
+bool TMatrixEdit::viewportEvent(QEvent* event) {
+  return Guarded([&] { return QAbstractScrollArea::viewportEvent(event); });
 }
 
 }  // namespace karvelin

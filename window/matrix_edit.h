@@ -4,21 +4,26 @@
 // Qt's events turned into the model's commands, the clipboard, drag and drop, the input method
 // and the accessibility interfaces. Every repaint, keystroke and scroll step costs what is
 // visible, not what the text holds. Lines never wrap; Tab moves the focus on. Its interface
-// follows Qt's own plain-text editor where they overlap.
+// follows Qt's own plain-text editor where they overlap. What is shown, the caret policy, the
+// mouse and the runs to paint are the toolkit-free view's (text_view.h). Every event handler is
+// guarded: a failure in one (an allocation in a large paste) reaches the error box that
+// SetEventErrorHandler names, and the area goes on.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFontMetricsF>
 #include <QString>
+#include <string_view>
 
 #include "model_lines.h"
 #include "text_model.h"
+#include "text_view.h"
 
 class QMenu;
 
 namespace karvelin {
 
-class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
+class TMatrixEdit : public QAbstractScrollArea, private TViewPlatform, private TTextObserver {
   Q_OBJECT
 
  public:
@@ -101,7 +106,9 @@ class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
   void timerEvent(QTimerEvent* event) override;
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  // The guarded entries: every event of the area and of its viewport passes one of them.
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // The blank border around the text, as Qt's plain-text editor leaves it.
@@ -119,50 +126,44 @@ class TMatrixEdit : public QAbstractScrollArea, private TTextObserver {
     QFontMetricsF metrics_;
   };
 
-  // --- TTextObserver ---
+  // --- TViewPlatform ---
+  void SetScrollBars(const TScrollBars& bars) override;
+  void Invalidate() override;
+  void PlaceCaret(int x, int y, int height) override;
+  std::u16string ClipboardText() override;
+  bool ClipboardHasText() const override;
+  void SetClipboardText(std::u16string_view text) override;
+  void SetTimer(bool on) override;
+  bool StartDrag() override;
+
+  // --- TTextObserver: what the window and screen readers hear ---
   void TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) override;
   void TextReplaced(TTextPos oldLength) override;
   void CaretMoved(bool selectionChanged) override;
   void PaintNow() noexcept override;
 
-  // --- View ---
   void ResetMetrics();
-  int FullyVisibleLines() const;
-  int TopOffset() const;
-  TTextPos LineAtY(int y) const;
-  void UpdateScrollBars();
-  void EnsureCaretVisible();
   void RestartBlink();
   void CopyToSelectionClipboard() const;
-  // Moves the caret (or the selection's end) to `pos` without scrolling to it.
-  void SetCaretKeepingScroll(TTextPos anchor, TTextPos caret);
-
-  // --- Input (matrix_edit_input.cpp) ---
   bool HandleMoveKey(QKeyEvent* event);
-  bool OnSelection(TTextPos pos) const;
-  void StartDrag();
 
   TTextModel model_;
   TModelLines lines_;
   TFontAdvances advances_;
-  int lineHeight_ = 1;
+  TTextView view_;
   int ascent_ = 0;
-  bool keepScroll_ = false;       // the caret moves without the view following it
-  bool scrollBarsStale_ = false;  // the text changed since the scroll bars were set
+  bool settingBars_ = false;  // the view sets the bars: their moves are no scrolling of the user's
 
   QString preedit_;  // what the input method composes, shown at the caret
   QBasicTimer blink_;
   bool caretShown_ = false;
-  // Mouse: a press on the selection may start a drag; a third click within the double-click
-  // time selects the line.
-  enum class TPress { None, Select, MaybeDrag } press_ = TPress::None;
-  QPoint pressPoint_;
   QBasicTimer dragScroll_;
-  QPoint dragPoint_;
-  QBasicTimer tripleClick_;
-  QPoint doubleClickPoint_;
-  TTextPos dropCaret_ = -1;    // where a drag over the area would drop, -1 for none
   bool internalDrop_ = false;  // the running drag of the selection ended inside the area
 };
+
+// Who hears of a failure that escaped one of the area's event handlers (UTF-8 message, empty when
+// it had none): the window's general error box. Without one the failure is only dropped.
+using TEventErrorHandler = void (*)(void* context, std::string_view message) noexcept;
+void SetEventErrorHandler(TEventErrorHandler handler, void* context) noexcept;
 
 }  // namespace karvelin

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 
 #include "matrix_edit.h"
@@ -67,37 +66,11 @@ bool TMatrixEdit::HandleMoveKey(QKeyEvent* event) {
   };
   for (const auto& move : kMoves) {
     if (!event->matches(move.Key)) continue;
-    const TTextPos page = FullyVisibleLines();
-    if (move.Move == TCaretMove::NextPage || move.Move == TCaretMove::PreviousPage) {
-      // The view goes a page too, the caret keeping its place on the screen.
-      const TTextPos step = move.Move == TCaretMove::NextPage ? page : -page;
-      QScrollBar* vertical = verticalScrollBar();
-      vertical->setValue(
-          static_cast<int>(std::clamp<TTextPos>(vertical->value() + step, 0, INT_MAX)));
-    }
-    model_.Move(move.Move, move.Select, page);
+    view_.Move(move.Move, move.Select);
     if (move.Select) CopyToSelectionClipboard();
     return true;
   }
   return false;
-}
-
-bool TMatrixEdit::event(QEvent* event) {
-  // Keys that the area answers itself are no shortcut of anybody else while it has the focus.
-  if (event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    for (const auto standard :
-         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo,
-          QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Delete,
-          QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-          QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-          QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord})
-      if (key->matches(standard)) {
-        event->accept();
-        return true;
-      }
-  }
-  return QAbstractScrollArea::event(event);
 }
 
 void TMatrixEdit::keyPressEvent(QKeyEvent* event) {
@@ -141,35 +114,17 @@ void TMatrixEdit::keyPressEvent(QKeyEvent* event) {
 
 // --- Mouse --------------------------------------------------------------------------------------
 
-bool TMatrixEdit::OnSelection(TTextPos pos) const {
-  const TTextRange selection = model_.Selection();
-  return hasSelection() && pos >= selection.Start && pos < selection.End;
-}
-
 void TMatrixEdit::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
-  const TTextPos pos = positionAt(point);
   if (event->button() == Qt::LeftButton) {
-    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    if (tripleClick_.isActive() &&
-        (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
-      // The third click of a triple-click: the whole line.
-      tripleClick_.stop();
-      model_.SelectLineAt(pos);
-      CopyToSelectionClipboard();
-      press_ = TPress::None;
-    } else if (!shift && OnSelection(pos)) {
-      // Perhaps the start of dragging the selection; a release without a move places the caret.
-      press_ = TPress::MaybeDrag;
-    } else {
-      model_.SetSelection(shift ? anchorPosition() : pos, pos);
-      press_ = TPress::Select;
-    }
-    pressPoint_ = dragPoint_ = point;
+    view_.ButtonDown(point.x(), point.y(), static_cast<long>(event->timestamp()),
+                     (event->modifiers() & Qt::ShiftModifier) != 0,
+                     event->type() == QEvent::MouseButtonDblClick);
+    if (view_.Clicks() > 1) CopyToSelectionClipboard();
   } else if (event->button() == Qt::MiddleButton &&
              QGuiApplication::clipboard()->supportsSelection()) {
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
-    model_.SetCaret(pos);
+    model_.SetCaret(positionAt(point));
     if (!text.isEmpty()) insertPlainText(text);
   }
   event->accept();
@@ -178,39 +133,18 @@ void TMatrixEdit::mousePressEvent(QMouseEvent* event) {
 void TMatrixEdit::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
   const QPoint point = event->position().toPoint();
-  if (press_ == TPress::MaybeDrag) {
-    if ((point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-      press_ = TPress::None;
-      StartDrag();
-    }
-    return;
-  }
-  if (press_ != TPress::Select) return;
-  dragPoint_ = point;
-  if (viewport()->rect().contains(dragPoint_))
-    dragScroll_.stop();
-  else if (!dragScroll_.isActive())
-    dragScroll_.start(50, this);
-  model_.SetSelection(anchorPosition(), positionAt(dragPoint_));
+  view_.ButtonMove(point.x(), point.y());
 }
 
 void TMatrixEdit::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (press_ == TPress::MaybeDrag) model_.SetCaret(positionAt(event->position().toPoint()));
-  if (press_ == TPress::Select) {
-    dragScroll_.stop();
-    CopyToSelectionClipboard();
-  }
-  press_ = TPress::None;
+  const QPoint point = event->position().toPoint();
+  view_.ButtonUp(point.x(), point.y(), (event->modifiers() & Qt::ControlModifier) != 0);
+  CopyToSelectionClipboard();
 }
 
 void TMatrixEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  model_.SelectWordAt(positionAt(event->position().toPoint()));
-  CopyToSelectionClipboard();
-  press_ = TPress::None;
-  doubleClickPoint_ = event->position().toPoint();
-  tripleClick_.start(QApplication::doubleClickInterval(), this);
+  mousePressEvent(event);
 }
 
 void TMatrixEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -225,7 +159,7 @@ void TMatrixEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 // --- Dragging and dropping ----------------------------------------------------------------------
 
-void TMatrixEdit::StartDrag() {
+bool TMatrixEdit::StartDrag() {
   auto* mime = new QMimeData;
   mime->setText(selectedText());
   auto* drag = new QDrag(this);
@@ -235,6 +169,7 @@ void TMatrixEdit::StartDrag() {
   // Dropped elsewhere as a move: the text has left the area.
   if (action == Qt::MoveAction && !internalDrop_) model_.DeleteSelection();
   internalDrop_ = false;
+  return true;
 }
 
 void TMatrixEdit::dragEnterEvent(QDragEnterEvent* event) {
@@ -245,41 +180,35 @@ void TMatrixEdit::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMatrixEdit::dragMoveEvent(QDragMoveEvent* event) {
-  const TTextPos pos = positionAt(event->position().toPoint());
-  const bool own = event->source() == this;
-  if (!event->mimeData()->hasText() || (own && OnSelection(pos))) {
-    dropCaret_ = -1;
+  const QPoint point = event->position().toPoint();
+  if (!event->mimeData()->hasText() || !view_.DragOver(point.x(), point.y(), event->source() == this)) {
+    view_.DragLeave();
     event->ignore();
-  } else {
-    dropCaret_ = pos;
-    // With Ctrl the selection is copied, otherwise moved (text from elsewhere is always copied
-    // in; the source decides what happens there).
-    event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction
-                                                                    : event->proposedAction());
-    event->accept();
+    return;
   }
-  viewport()->update();
+  // With Ctrl the selection is copied, otherwise moved (text from elsewhere is always copied
+  // in; the source decides what happens there).
+  event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction
+                                                                  : event->proposedAction());
+  event->accept();
 }
 
 void TMatrixEdit::dragLeaveEvent(QDragLeaveEvent*) {
-  dropCaret_ = -1;
-  viewport()->update();
+  view_.DragLeave();
 }
 
 void TMatrixEdit::dropEvent(QDropEvent* event) {
-  dropCaret_ = -1;
-  const TTextPos pos = positionAt(event->position().toPoint());
+  const QPoint point = event->position().toPoint();
   const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
   if (event->source() == this) {
     internalDrop_ = true;
-    if (!model_.DropSelection(pos, copy)) {
+    if (!view_.DropOwn(point.x(), point.y(), copy)) {
       event->ignore();
       return;
     }
     event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
   } else {
-    model_.SetCaret(pos);
-    insertPlainText(event->mimeData()->text());
+    view_.DropText(point.x(), point.y(), View(event->mimeData()->text()));
     event->setDropAction(copy ? Qt::CopyAction : event->proposedAction());
   }
   event->accept();
