@@ -6,6 +6,7 @@
 #include "event_log.h"
 #include "main_window.h"
 #include "number_text.h"
+#include "window_proc.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace karvelin;
@@ -15,7 +16,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // screen readers in other processes.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   RefreshDecimalSeparator();
-  TfrmMain* form = TfrmMain::Create(instance);
+  TfrmMain* form = nullptr;
+  try {
+    form = TfrmMain::Create(instance);
+  } catch (...) {
+    // A start that failed says why.
+    ReportCurrentException();
+  }
   if (!form) {
     if (SUCCEEDED(com)) CoUninitialize();
     return 1;

@@ -12,6 +12,7 @@
 #include "number_text.h"
 #include "panels.h"
 #include "text_area.h"
+#include "window_proc.h"
 
 namespace karvelin::win32 {
 namespace {
@@ -39,12 +40,13 @@ TfrmMain* TfrmMain::Create(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
+  wc.lpfnWndProc = WindowEntry<TfrmMain, &TfrmMain::Make>;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kMainClass;
-  RegisterClassExW(&wc);
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    ThrowLastError("RegisterClassExW");
   RegisterPanelClasses(instance);
   TTextArea::Register(instance);
 
@@ -53,10 +55,15 @@ TfrmMain* TfrmMain::Create(HINSTANCE instance) {
   HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, L"Karvelin", kWindowStyle,
                                 CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
                                 outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
-  if (!window) return nullptr;
+  if (!window) ThrowLastError("CreateWindowExW");
   auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  form->CreateControls();
-  form->ArrangeControls();
+  try {
+    form->CreateControls();
+    form->ArrangeControls();
+  } catch (...) {
+    DestroyWindow(window);
+    throw;
+  }
   form->form_->RunGuarded([form] { form->form_->FormCreate(); });
   return form;
 }
@@ -69,19 +76,8 @@ TfrmMain::TfrmMain(HWND window, HINSTANCE instance)
   platform_.Attach(window);
 }
 
-LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* form = new TfrmMain(window, reinterpret_cast<CREATESTRUCTW*>(lParam)->hInstance);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!form) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    delete form;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  return form->Handle(message, wParam, lParam);
+TfrmMain* TfrmMain::Make(HWND window, const CREATESTRUCTW& create) {
+  return new TfrmMain(window, create.hInstance);
 }
 
 LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -109,6 +105,7 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       // The form goes before its controls.
+      SetEventErrorReporter(nullptr, nullptr);
       form_.reset();
       PostQuitMessage(0);
       return 0;
@@ -202,6 +199,13 @@ void TfrmMain::CreateControls() {
                         RadioButton3, txtNorm, UpDown1, chkRound, chkGray, lblState, pbState, imgIn,
                         *txtOut},
       platform_);
+  // From now on a failure that escapes an event of any of the program's windows reaches the
+  // form's general error box.
+  SetEventErrorReporter(
+      [](void* context, std::string_view message) noexcept {
+        static_cast<TfrmMain*>(context)->form_->ShowErrorBox(message);
+      },
+      this);
 }
 
 // The three areas follow the window as aligned panels do: the option box keeps its height along

@@ -25,8 +25,12 @@ class TfrmMain {
   static constexpr int kOptionHeight = 183;
   static constexpr int kSplitterWidth = 18;
 
-  // Registers the window classes; creates the window hidden and runs FormCreate.
+  // Registers the window classes; creates the window hidden and runs FormCreate. Throws
+  // EWin32Error (window_proc.h) when the system refuses a class or a window.
   static TfrmMain* Create(HINSTANCE instance);
+  // The state of a new window of the class (the window entry's).
+  static TfrmMain* Make(HWND window, const CREATESTRUCTW& create);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   HWND Handle() const noexcept { return window_; }
   // Shows the window centred on the screen, the focus on the first tab stop.
   void Show(int showCommand);
@@ -36,8 +40,6 @@ class TfrmMain {
 
  private:
   TfrmMain(HWND window, HINSTANCE instance);
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   void CreateControls();
   HWND MakeControl(HWND parent, int id, const wchar_t* className, const wchar_t* text, DWORD style,

@@ -11,6 +11,7 @@
 #include "control_ids.h"
 #include "picture.h"
 #include "scrolling.h"
+#include "window_proc.h"
 
 namespace karvelin::win32 {
 namespace {
@@ -20,23 +21,12 @@ T* State(HWND window) noexcept {
   return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// The state of a window: made at WM_NCCREATE from the creation parameter, deleted at
-// WM_NCDESTROY.
+// The state of a window, handed over as its creation parameter.
 template <typename T>
-LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* state = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    state->Window = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-  }
-  T* state = State<T>(window);
-  if (!state) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    delete state;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  return state->Handle(message, wParam, lParam);
+T* FromCreateParams(HWND window, const CREATESTRUCTW& create) {
+  auto* state = static_cast<T*>(create.lpCreateParams);
+  state->Window = window;
+  return state;
 }
 
 template <typename T>
@@ -46,7 +36,8 @@ HWND CreateWith(std::unique_ptr<T> state, DWORD exStyle, const wchar_t* classNam
       exStyle, className, L"", style, x, y, width, height, parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), state.get());
-  if (window) state.release();  // the window owns it now
+  if (!window) ThrowLastError("CreateWindowExW");
+  state.release();  // the window owns it now
   return window;
 }
 
@@ -382,20 +373,17 @@ void RegisterPanelClasses(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-
-  wc.lpfnWndProc = Dispatch<TPanel>;
-  wc.lpszClassName = kPanelClass;
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = Dispatch<TSplitter>;
-  wc.lpszClassName = kSplitterClass;
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = Dispatch<TScrollBox>;
-  wc.lpszClassName = kScrollBoxClass;
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = Dispatch<TImage>;
-  wc.lpszClassName = kImageClass;
+  const auto registerClass = [&wc](WNDPROC entry, const wchar_t* name) {
+    wc.lpfnWndProc = entry;
+    wc.lpszClassName = name;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+      ThrowLastError("RegisterClassExW");
+  };
+  registerClass(WindowEntry<TPanel, &FromCreateParams<TPanel>>, kPanelClass);
+  registerClass(WindowEntry<TSplitter, &FromCreateParams<TSplitter>>, kSplitterClass);
+  registerClass(WindowEntry<TScrollBox, &FromCreateParams<TScrollBox>>, kScrollBoxClass);
   wc.hbrBackground = nullptr;
-  RegisterClassExW(&wc);
+  registerClass(WindowEntry<TImage, &FromCreateParams<TImage>>, kImageClass);
 }
 
 HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont, int x, int y,

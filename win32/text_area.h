@@ -6,7 +6,9 @@
 // typing cost what is on the screen, not what the text holds. Lines never wrap; Tab moves the
 // focus on (the dialog manager's), Enter inserts a line break. Caret, selection, undo, the
 // clipboard as CF_UNICODETEXT, a context menu, the input method's result strings, the mouse wheel
-// and an IAccessible for screen readers.
+// and an IAccessible for screen readers. What is shown, the caret policy, the mouse and the
+// dragging of the selection are the toolkit-free view's (text_view.h); this class draws its runs
+// and turns the system's messages into its commands.
 
 #include <windows.h>
 
@@ -19,22 +21,30 @@
 #include "handles.h"
 #include "model_lines.h"
 #include "text_model.h"
+#include "text_view.h"
 
 namespace karvelin::win32 {
 
 class TAreaAccessible;
 
-class TTextArea : public TOutputControl, private TTextObserver, private TCharAdvances {
+class TTextArea : public TOutputControl,
+                  private TViewPlatform,
+                  private TTextObserver,
+                  private TCharAdvances {
  public:
-  // Registers the window class once.
+  // Registers the window class once; throws EWin32Error when it cannot.
   static void Register(HINSTANCE instance);
-  // Creates the area as a child of `parent`; the window owns the object.
+  // Creates the area as a child of `parent`; the window owns the object. Throws EWin32Error.
   static TTextArea* Create(HWND parent, int id, HINSTANCE instance);
   static TTextArea* From(HWND window) noexcept;
+  // The state of a new window of the class (the window entry's).
+  static TTextArea* Make(HWND window, const CREATESTRUCTW& create);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND Handle() const noexcept { return window_; }
   const TTextModel& Model() const noexcept { return model_; }
   TTextModel& Model() noexcept { return model_; }
+  const TTextView& View() const noexcept { return view_; }
   // The whole text with CR LF line breaks, for the clipboard and screen readers.
   std::wstring WholeText() const;
 
@@ -45,28 +55,19 @@ class TTextArea : public TOutputControl, private TTextObserver, private TCharAdv
   TFontSpec Font() const override { return font_; }
   void SetFont(const TFontSpec& font) override;
 
-  // --- Commands of the keys and the context menu ---
-  void Cut();
-  void Copy() const;
-  void Paste();
+ // Deleted by the window entry at WM_NCDESTROY, never by anybody else.
+  ~TTextArea() override;
 
  private:
   explicit TTextArea(HWND window);
-  ~TTextArea() override;
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   // --- Message handlers ---
-  void OnPaint();
-  void OnSize();
+  void OnPaint();  // text_area_paint.cpp
   void OnSetFocus();
   void OnKillFocus(HWND next);
   bool OnKeyDown(WPARAM key);
   void OnChar(wchar_t c);
-  void OnLButtonDown(int x, int y, bool shift);
-  void OnLButtonDblClk(int x, int y);
-  void OnMouseMove(int x, int y);
-  void OnLButtonUp();
+  void OnButtonDown(LPARAM point, WPARAM keys);
   void OnMouseWheel(int delta, bool horizontal);
   void OnScroll(int bar, int request);
   void OnContextMenu(int x, int y);
@@ -74,7 +75,17 @@ class TTextArea : public TOutputControl, private TTextObserver, private TCharAdv
   void OnImeComposition();
   LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
 
-  // --- TTextObserver ---
+  // --- TViewPlatform ---
+  void SetScrollBars(const TScrollBars& bars) override;
+  void Invalidate() override;
+  void PlaceCaret(int x, int y, int height) override;
+  std::u16string ClipboardText() override;
+  bool ClipboardHasText() const override;
+  void SetClipboardText(std::u16string_view text) override;
+  void SetTimer(bool on) override;
+  void CaptureMouse(bool on) override;
+
+  // --- TTextObserver: what screen readers hear ---
   void TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) override;
   void TextReplaced(TTextPos oldLength) override;
   void CaretMoved(bool selectionChanged) override;
@@ -84,34 +95,20 @@ class TTextArea : public TOutputControl, private TTextObserver, private TCharAdv
   double Advance(char16_t c) const override;
   double PairAdvance(char16_t high, char16_t low) const override;
 
-  // --- View ---
   void ApplyFont();
-  int VisibleLines() const;
-  int ContentWidth() const;
-  TTextPos PositionAt(int x, int y) const;
-  void UpdateScrollBars();
-  void ScrollTo(TTextPos top, int left);
-  void EnsureCaretVisible();
-  void PlaceCaret();
-  int CaretX() const;
+  void ApplySettings();
+  void Resized();
 
   HWND window_;
   TTextModel model_;
   TModelLines lines_;
+  TTextView view_;
   TFontSpec font_;
   TFont hfont_;
   TBrush background_;
   mutable TMemoryDC measureDc_;
-  int lineHeight_ = 1;
-  TTextPos top_ = 0;  // the first visible line
-  int left_ = 0;      // the horizontal scroll offset in pixels
   int wheelDelta_ = 0;
-  LONG doubleClickTime_ = 0;  // GetMessageTime of the last double-click, and where it was
-  int doubleClickX_ = 0;
-  int doubleClickY_ = 0;
   bool focused_ = false;
-  bool dragging_ = false;
-  bool updatingBars_ = false;
   TAreaAccessible* accessible_ = nullptr;
 };
 

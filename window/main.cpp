@@ -97,6 +97,7 @@ TfrmMain::~TfrmMain() {
   // must no longer hear of it.
   disconnect(qApp, nullptr, this, nullptr);
   qApp->removeEventFilter(this);
+  txtOut->setEventErrorHandler(nullptr);
   form_.reset();  // switches the busy cursor off
 }
 
@@ -113,6 +114,8 @@ void TfrmMain::CreateForm() {
                         a.RadioButton2, a.RadioButton3, a.txtNorm, a.UpDown1, a.chkRound, a.chkGray,
                         a.lblState, a.pbState, a.imgIn, a.txtOut},
       *platform_);
+  // A failure in one of the output area's events reaches the general error box.
+  txtOut->setEventErrorHandler([this](std::string_view message) { form_->ShowErrorBox(message); });
 }
 
 void TfrmMain::CreateControls() {

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "accessibility.h"
+#include "messages.h"
 
 namespace karvelin {
 
@@ -20,9 +22,6 @@ namespace {
 
 constexpr int kHorizontalStep = 20;
 constexpr int kScrollTimerMs = 50;
-
-TEventErrorHandler errorHandler = nullptr;
-void* errorContext = nullptr;
 
 QString MenuText(const char* text, QKeySequence::StandardKey key) {
   QString label = QCoreApplication::translate("QWidgetTextControl", text);
@@ -47,26 +46,31 @@ double TMatrixEdit::TFontAdvances::PairAdvance(char16_t high, char16_t low) cons
   return metrics_.horizontalAdvance(QString(pair, 2));
 }
 
-void SetEventErrorHandler(TEventErrorHandler handler, void* context) noexcept {
-  errorHandler = handler;
-  errorContext = context;
-}
-
-// Runs one of the area's handlers: what escapes it goes to the error box, not into Qt's dispatch.
 template <typename THandler>
-bool Guarded(THandler&& handler) noexcept {
+bool TMatrixEdit::Guarded(THandler&& handler) noexcept {
   try {
     return handler();
   } catch (...) {
+    ReportFailure();
+    return true;
+  }
+}
+
+void TMatrixEdit::ReportFailure() noexcept {
+  try {
     std::string message;
     try {
       throw;
+    } catch (const std::bad_alloc&) {
+      // The system's own words for it, as everywhere else in the program.
+      message = kMsgOutOfMemory;
     } catch (const std::exception& error) {
       message = error.what();
     } catch (...) {
     }
-    if (errorHandler) errorHandler(errorContext, message);
-    return true;
+    if (errorHandler_) errorHandler_(message);
+  } catch (...) {
+    // Nothing is left to tell the user with; the area stays usable.
   }
 }
 
@@ -153,7 +157,7 @@ QMenu* TMatrixEdit::createStandardContextMenu() {
                        auto command) {
     QAction* action = menu->addAction(MenuText(text, key));
     action->setEnabled(enabled);
-    connect(action, &QAction::triggered, this, [command] {
+    connect(action, &QAction::triggered, this, [this, command] {
       Guarded([&] {
         command();
         return true;

@@ -7,12 +7,13 @@
 // follows Qt's own plain-text editor where they overlap. What is shown, the caret policy, the
 // mouse and the runs to paint are the toolkit-free view's (text_view.h). Every event handler is
 // guarded: a failure in one (an allocation in a large paste) reaches the error box that
-// SetEventErrorHandler names, and the area goes on.
+// setEventErrorHandler names, and the area goes on.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFontMetricsF>
 #include <QString>
+#include <functional>
 #include <string_view>
 
 #include "model_lines.h"
@@ -84,6 +85,12 @@ class TMatrixEdit : public QAbstractScrollArea, private TViewPlatform, private T
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // Who hears of a failure that escaped one of the area's event handlers (its message in UTF-8,
+  // empty when it had none): the window's general error box. Without one it is only dropped.
+  void setEventErrorHandler(std::function<void(std::string_view)> handler) {
+    errorHandler_ = std::move(handler);
+  }
+
  signals:
   void textChanged();
 
@@ -146,6 +153,10 @@ class TMatrixEdit : public QAbstractScrollArea, private TViewPlatform, private T
   void RestartBlink();
   void CopyToSelectionClipboard() const;
   bool HandleMoveKey(QKeyEvent* event);
+  // Runs `handler`: what escapes it goes to the error handler, not into Qt's dispatch; true then.
+  template <typename THandler>
+  bool Guarded(THandler&& handler) noexcept;
+  void ReportFailure() noexcept;
 
   TTextModel model_;
   TModelLines lines_;
@@ -159,11 +170,7 @@ class TMatrixEdit : public QAbstractScrollArea, private TViewPlatform, private T
   bool caretShown_ = false;
   QBasicTimer dragScroll_;
   bool internalDrop_ = false;  // the running drag of the selection ended inside the area
+  std::function<void(std::string_view)> errorHandler_;
 };
-
-// Who hears of a failure that escaped one of the area's event handlers (UTF-8 message, empty when
-// it had none): the window's general error box. Without one the failure is only dropped.
-using TEventErrorHandler = void (*)(void* context, std::string_view message) noexcept;
-void SetEventErrorHandler(TEventErrorHandler handler, void* context) noexcept;
 
 }  // namespace karvelin
