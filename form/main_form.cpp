@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <new>
 
 #include "cp1252.h"
+#include "messages.h"
 #include "native_path.h"
 #include "picture.h"
 
@@ -174,6 +177,23 @@ TOutputLines& TMainForm::Lines() {
 }
 
 // --- Free rules -------------------------------------------------------------------------------
+
+std::string CurrentFailureMessage() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      // The system's own words for it, as everywhere else in the program.
+      return kMsgOutOfMemory;
+    } catch (const std::exception& error) {
+      return error.what();
+    } catch (...) {
+      return {};
+    }
+  } catch (...) {
+    return {};  // no memory left even for the message
+  }
+}
 
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);

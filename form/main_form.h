@@ -18,6 +18,11 @@
 namespace karvelin {
 
 // The controls the rules use, named as the form names them. All must outlive the form.
+// The message of the exception being handled (call it inside a catch block), as the error box
+// shows it: what() of a std::exception, the system's words for a failed allocation, empty for
+// anything else.
+std::string CurrentFailureMessage() noexcept;
+
 struct TMainFormControls {
   TButtonControl& btnLoad;
   TButtonControl& btnSave;
@@ -82,10 +87,8 @@ class TMainForm : public TConversionView {
   void RunGuarded(THandler&& handler) noexcept {
     try {
       handler();
-    } catch (const std::exception& error) {
-      ShowErrorBox(error.what());
     } catch (...) {
-      ShowErrorBox({});
+      ShowErrorBox(CurrentFailureMessage());
     }
   }
   // The general error box for a failure with `message` (UTF-8; empty when it had none).

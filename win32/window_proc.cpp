@@ -5,7 +5,7 @@
 
 #include "dialogs.h"
 #include "event_log.h"
-#include "messages.h"
+#include "main_form.h"
 
 namespace karvelin::win32 {
 namespace {
@@ -51,16 +51,7 @@ void ReportCurrentException() noexcept {
   }
   reporting = true;
   try {
-    std::string message;
-    try {
-      throw;
-    } catch (const std::bad_alloc&) {
-      // The system's own words for it, as everywhere else in the program.
-      message = kMsgOutOfMemory;
-    } catch (const std::exception& error) {
-      message = error.what();
-    } catch (...) {
-    }
+    const std::string message = CurrentFailureMessage();
     if (EventLogOpen()) LogEvent("event-failed", message);
     if (reporter) {
       reporter(reporterContext, message);
@@ -68,7 +59,7 @@ void ReportCurrentException() noexcept {
       // Before the form is there (a failed start) or after it has gone.
       wchar_t path[MAX_PATH] = {};
       GetModuleFileNameW(nullptr, path, MAX_PATH);
-      ShowErrorBox(nullptr, ApplicationTitle(path), Utf8ToWide(message));
+      ShowErrorBox(nullptr, ApplicationTitle(path), Utf8ToWide(ErrorBoxText(message)));
     }
   } catch (...) {
     MessageBeep(MB_ICONHAND);

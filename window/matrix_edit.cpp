@@ -14,7 +14,7 @@
 #include <string>
 
 #include "accessibility.h"
-#include "messages.h"
+#include "main_form.h"
 
 namespace karvelin {
 
@@ -58,16 +58,7 @@ bool TMatrixEdit::Guarded(THandler&& handler) noexcept {
 
 void TMatrixEdit::ReportFailure() noexcept {
   try {
-    std::string message;
-    try {
-      throw;
-    } catch (const std::bad_alloc&) {
-      // The system's own words for it, as everywhere else in the program.
-      message = kMsgOutOfMemory;
-    } catch (const std::exception& error) {
-      message = error.what();
-    } catch (...) {
-    }
+    const std::string message = CurrentFailureMessage();
     if (errorHandler_) errorHandler_(message);
   } catch (...) {
     // Nothing is left to tell the user with; the area stays usable.

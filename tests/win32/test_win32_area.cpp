@@ -1,43 +1,18 @@
 // The Win32 window's output area in a running window (under Wine in a virtual X server,
 // run_in_session.sh): a paste that cannot allocate shows the general error box and leaves the
 // text and the window as they were; a selection dragged with the mouse moves, with Ctrl copies.
-// The allocation fails through this program's own operator new, which refuses every request from
-// a set size on while a test arms it.
+// The allocation fails through the test's own operator new (support/failing_new.h).
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 
 #include "control_ids.h"
 #include "main_window.h"
+#include "support/failing_new.h"
 #include "text_area.h"
-
-namespace {
-
-// Requests of at least this many bytes fail while armed; 0: none fails.
-std::atomic<std::size_t> failFrom{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  const std::size_t limit = failFrom.load(std::memory_order_relaxed);
-  if (limit != 0 && size >= limit) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace karvelin::win32 {
 namespace {
@@ -150,9 +125,10 @@ TEST_F(Win32Area, PasteThatCannotAllocateShowsTheErrorBoxAndChangesNothing) {
   for (const auto& way : ways) {
     TBoxAnswerer answer;
     SetKeys(way.Shift, way.Control);
-    failFrom = 1 << 20;
-    SendMessageW(area, way.Message, way.Key, 0);
-    failFrom = 0;
+    {
+      const test::TFailingAllocations failing(1 << 20);
+      SendMessageW(area, way.Message, way.Key, 0);
+    }
     SetKeys(false, false);
     EXPECT_EQ(answer.Text, L"Zu wenig Arbeitsspeicher.") << way.Name;
     EXPECT_EQ(model->Text().ToString(), u"keep") << way.Name;

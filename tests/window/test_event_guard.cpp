@@ -1,39 +1,14 @@
 // A failure inside one of the output area's events goes no further than the area's guard: a
 // paste that cannot allocate shows the general error box, and the window goes on with its text as
-// it was. The allocation fails through this program's own operator new, which refuses every
-// request from a set size on while the test arms it.
+// it was. The allocation fails through the test's own operator new (support/failing_new.h).
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QtTest>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "support/failing_new.h"
 #include "window_fixture.h"
-
-namespace {
-
-// Requests of at least this many bytes fail while armed; 0: none fails.
-std::atomic<std::size_t> failFrom{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  const std::size_t limit = failFrom.load(std::memory_order_relaxed);
-  if (limit != 0 && size >= limit) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace karvelin::test {
 
@@ -69,9 +44,10 @@ void TestEventGuard::PasteThatCannotAllocateShowsTheErrorBox() {
   };
   int errors = 0;
   for (const auto& way : ways) {
-    failFrom = 1 << 20;
-    way.Paste();
-    failFrom = 0;
+    {
+      const TFailingAllocations failing(1 << 20);
+      way.Paste();
+    }
     ++errors;
     QCOMPARE(w.Dialogs.Errors.size(), errors);
     QCOMPARE(w.Dialogs.Errors.back(), QStringLiteral("Zu wenig Arbeitsspeicher."));
