@@ -70,20 +70,21 @@ class TTextArea : public TOutputControl,
   void OnButtonDown(LPARAM point, WPARAM keys);
   void OnMouseWheel(int delta, bool horizontal);
   void OnScroll(int bar, int request);
-  void OnContextMenu(int x, int y);
+  void OnContextMenu(int x, int y);  // text_area_edit.cpp
   void OnImeStartComposition();
   void OnImeComposition();
   LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
 
-  // --- TViewPlatform ---
+  // --- TViewPlatform: the window's part ---
   void SetScrollBars(const TScrollBars& bars) override;
   void Invalidate() override;
   void PlaceCaret(int x, int y, int height) override;
+  void SetTimer(bool on) override;
+  void CaptureMouse(bool on) override;
+  // --- TViewPlatform: the clipboard as CF_UNICODETEXT, CR LF (text_area_edit.cpp) ---
   std::u16string ClipboardText() override;
   bool ClipboardHasText() const override;
   void SetClipboardText(std::u16string_view text) override;
-  void SetTimer(bool on) override;
-  void CaptureMouse(bool on) override;
 
   // --- TTextObserver: what screen readers hear ---
   void TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted) override;
