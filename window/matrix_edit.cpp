@@ -219,15 +219,19 @@ void TMatrixEdit::TextChanged(TTextPos pos, TTextPos removed, TTextPos inserted)
   emit textChanged();
   // An edit moves the caret next, and the view brings the scroll bars up to date then; only a
   // change without a caret move (an append) has them updated on its own, once the event is over.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        Guarded([this] {
-          if (view_.ScrollBarsStale()) view_.UpdateScrollBars();
-          return true;
-        });
-      },
-      Qt::QueuedConnection);
+  if (!barsQueued_) {
+    barsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          barsQueued_ = false;
+          Guarded([this] {
+            if (view_.ScrollBarsStale()) view_.UpdateScrollBars();
+            return true;
+          });
+        },
+        Qt::QueuedConnection);
+  }
   NotifyTextChanged(*this, pos, removed, inserted);
 }
 

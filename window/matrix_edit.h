@@ -164,6 +164,7 @@ class TMatrixEdit : public QAbstractScrollArea, private TViewPlatform, private T
   TTextView view_;
   int ascent_ = 0;
   bool settingBars_ = false;  // the view sets the bars: their moves are no scrolling of the user's
+  bool barsQueued_ = false;   // a check of the bars after the event is on its way
 
   QString preedit_;  // what the input method composes, shown at the caret
   QBasicTimer blink_;
