@@ -114,7 +114,9 @@ class TestTextFile : public QObject {
 
     QTest::newRow("writable file, unprivileged") << true << 0777 << 0666 << 0 << true;
     QTest::newRow("read-only file in a writable folder") << true << 0777 << 0444 << 0 << false;
-    QTest::newRow("folder without write access") << true << 0555 << 0666 << 0 << false;
+    // Written in place, as the command-line tool and the Win32 window write it.
+    QTest::newRow("writable file in a folder without write access")
+        << true << 0555 << 0666 << 0 << true;
     QTest::newRow("disk full") << false << 0755 << 0644 << 4096 << false;
   }
 
