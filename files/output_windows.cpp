@@ -125,13 +125,16 @@ class TPendingRemoval {
     }
     return step();
   }
-  // Runs `step` (which moves the file away) under the handler's lock, then gives the name back.
+  // Runs `step` (which moves the file away and returns a Windows error code) under the handler's
+  // lock; once it has succeeded the name is given back.
   template <typename TStep>
-  auto Settle(TStep step) {
+  DWORD Settle(TStep step) {
     const std::lock_guard<std::mutex> lock(pendingLock);
-    const auto result = step();
-    if (armed_) pendingPaths.erase(&path_);
-    armed_ = false;
+    const DWORD result = step();
+    if (result == ERROR_SUCCESS && armed_) {
+      pendingPaths.erase(&path_);
+      armed_ = false;
+    }
     return result;
   }
   void Disarm() noexcept {
@@ -202,9 +205,13 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     const std::wstring temporary = (folder / HiddenName()).native();
     // Shared for deletion, so that the console's handler can remove it while it is open.
+    // The error is taken inside the step, before the lock is given back.
     const HANDLE handle = pending_->Arm(temporary, [&] {
-      return CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const HANDLE created =
+          CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+      return created;
     });
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
@@ -218,7 +225,6 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
       if (FileSeams().TemporaryCreated != nullptr) FileSeams().TemporaryCreated(temporary_.c_str());
       return;
     }
-    error = GetLastError();
     pending_->Disarm();
   }
   Fail(TFileFailure::Create, ErrnoOf(error));

@@ -42,8 +42,8 @@ TChild RunChild(const fs::path& err, TBody body) {
     // Names in messages are the folder's.
     if (::chdir(err.parent_path().c_str()) != 0) ::_exit(3);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    ::setenv("LC_ALL", "C", 1);  // English messages and system reasons
     InitLocale();
-    SetGermanMessages(false);
     InstallTemporaryFileCleanup();
     try {
       body();
@@ -234,8 +234,6 @@ TEST_F(FileLayerSignalsTest, ASignalDuringManyPicturesLeavesEveryOutputOldOrNewA
       }
       int pipe[2];
       ASSERT_EQ(::pipe(pipe), 0);
-      const pid_t parent = ::getpid();
-      (void)parent;
       const pid_t pid = ::fork();
       if (pid == 0) {
         ::close(pipe[0]);
