@@ -179,11 +179,12 @@ class TInPlaceWrite {
       if (!inPlaceStates[i].compare_exchange_strong(free, kInPlaceFilling)) continue;
       Copy(inPlaceFinishing[i], finishing);
       Copy(inPlaceAbandoned[i], abandoned);
-      inPlaceStates[i].store(kInPlaceWaiting);
       slot_ = &inPlaceStates[i];
     }
     inPlaceWrites.fetch_add(1);
     if (stopSignal.load() != 0) Leave();  // nothing has been touched: the old file stays
+    // Only now does a handler announce it: a write that ends at once above is not finished.
+    if (slot_ != nullptr) slot_->store(kInPlaceWaiting);
   }
   // The old contents begin to change.
   void Touch() noexcept {
