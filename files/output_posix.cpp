@@ -362,8 +362,7 @@ int Reserve(int fd, off_t size) {
 
 // The answers of a file system that cannot reserve: the write in place goes on without.
 bool CannotReserve(int code) {
-  return code == EOPNOTSUPP || code == ENOSYS || code == EINVAL || code == ENODEV ||
-         code == ESPIPE;
+  return code == EOPNOTSUPP || code == ENOSYS || code == EINVAL || code == ENODEV || code == ESPIPE;
 }
 
 }  // namespace
@@ -486,7 +485,8 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
         fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       }
       if (fd_ >= 0) {
-        if (FileSeams().TemporaryCreated != nullptr) FileSeams().TemporaryCreated(temporary_.c_str());
+        if (FileSeams().TemporaryCreated != nullptr)
+          FileSeams().TemporaryCreated(temporary_.c_str());
         return;
       }
       pending_->Disarm();
@@ -571,8 +571,8 @@ void TOutputTarget::Commit() {
       int linked = 0;
       {
         const TFileStep step(nullptr);
-        linked = ::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, path_.c_str(),
-                          AT_SYMLINK_FOLLOW);
+        linked =
+            ::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
       }
       if (linked == 0) {
         SyncDirectory(directory);
@@ -586,8 +586,7 @@ void TOutputTarget::Commit() {
       int linked = 0;
       {
         const TFileStep step(pending_->Slot());
-        linked =
-            ::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        linked = ::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
       }
       if (linked == 0) {
         temporary_ = name;
@@ -677,7 +676,8 @@ void TOutputTarget::CopyInPlace() {
   if (::close(out) != 0 && code == 0 && errno != EINTR) code = errno;
   if (code == 0) write.Finish();
   if (code != 0 && !touched) Fail(TFileFailure::Write, code);
-  if (code != 0) throw ESystemError(code, FileTexts().Failure(TFileFailure::Write, display_, code, true));
+  if (code != 0)
+    throw ESystemError(code, FileTexts().Failure(TFileFailure::Write, display_, code, true));
 }
 
 void InstallTemporaryFileCleanup() {

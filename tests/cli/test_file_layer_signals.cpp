@@ -223,9 +223,9 @@ TEST_F(FileLayerSignalsTest, ASignalDuringManyPicturesLeavesEveryOutputOldOrNewA
     for (const std::string& picture : pictures) all.push_back((dir_ / picture).string());
     return all;
   };
-  ASSERT_EQ(RunChild(dir_ / "err.txt", [&] { ::_exit(RunMatrixTool(args("4", "ref"), 0, 1, 2)); })
-                .Status,
-            0);
+  ASSERT_EQ(
+      RunChild(dir_ / "err.txt", [&] { ::_exit(RunMatrixTool(args("4", "ref"), 0, 1, 2)); }).Status,
+      0);
   for (const char* jobs : {"3", "8"}) {
     for (const int signal : {SIGTERM, SIGINT}) {
       SCOPED_TRACE(testing::Message() << "-j " << jobs << ", signal " << signal);

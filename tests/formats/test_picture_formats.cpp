@@ -256,8 +256,9 @@ TEST(Formats, APngsTextChunksAreSkippedUninflated) {
     const std::vector<std::uint8_t> zeros((std::size_t{8} << 20) - 4096, ' ');
     uLongf size = compressBound(static_cast<uLong>(zeros.size()));
     std::vector<std::uint8_t> compressed(size);
-    ASSERT_EQ(compress2(compressed.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9),
-              Z_OK);
+    ASSERT_EQ(
+        compress2(compressed.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9),
+        Z_OK);
     text.insert(text.end(), compressed.begin(), compressed.begin() + static_cast<long>(size));
   }
   png = head;

@@ -96,6 +96,23 @@ class TestTextFile : public QObject {
     QCOMPARE(QFileInfo(path).size(), 0);
   }
 
+  // A file with a second hard link is written in place, so that both names keep showing one file
+  // (a rename would have split them), and nothing is left beside it.
+  void aHardLinkedFileKeepsItsLinks() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.txt"));
+    const QString link = folder.filePath(QStringLiteral("link.txt"));
+    WriteAll(path, QByteArray(5000, 'x'));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
+
+    SaveTextFile(path, "1\t2\t\r\n");
+
+    QCOMPARE(ReadAll(path), QByteArray("1\t2\t\r\n"));
+    QCOMPARE(ReadAll(link), QByteArray("1\t2\t\r\n"));
+    QCOMPARE(Entries(folder.path()),
+             (QStringList{QStringLiteral("link.txt"), QStringLiteral("out.txt")}));
+  }
+
   void missingFolderThrows() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("nowhere/out.txt"));
