@@ -87,6 +87,17 @@ inline constexpr TText kTxtReasonFolder{"Verzeichnis ohne Schreibrecht",
 inline constexpr TText kTxtReasonLinks{"mehrere harte Verweise", "several hard links"};
 inline constexpr TText kTxtReasonMount{"eingehängte Datei", "mounted file"};
 inline constexpr TText kTxtReasonOwner{"fremder Besitzer", "another owner"};
+// A terminating signal during a write in place: the write is finished first, unless a second
+// signal comes.
+inline constexpr TText kTxtInPlaceFinishing{
+    "Datei %s wird noch fertig geschrieben; ein zweites Strg+C bricht sofort ab und beschädigt sie",
+    "file %s is being finished first; a second Ctrl+C stops at once and damages it"};
+inline constexpr TText kTxtInPlaceFinished{"Datei %s ist vor dem Abbruch vollständig geschrieben",
+                                           "file %s was written completely before stopping"};
+inline constexpr TText kTxtInPlaceAbandoned{
+    "Datei %s: Schreiben abgebrochen, die alte Datei ist teilweise überschrieben und damit "
+    "beschädigt",
+    "file %s: writing stopped, the old file has been overwritten in part and is damaged"};
 
 // --- Progress -----------------------------------------------------------------------------------
 inline constexpr TText kTxtPhaseGray{"Umwandlung in Graustufen", "converting to grey"};

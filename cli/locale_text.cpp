@@ -3,7 +3,9 @@
 #include <clocale>
 #include <cstring>
 
+#include "file_texts.h"
 #include "locale_encoding.h"
+#include "messages.h"
 
 namespace karvelin {
 namespace {
@@ -100,9 +102,44 @@ std::optional<std::string_view> MatchPattern(std::string_view text, std::string_
   return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
 }
 
+// The file layer's texts in the tools' language.
+class TToolFileTexts final : public TFileTexts {
+ public:
+  std::string DisplayName(const std::string& name) const override { return SafeName(name); }
+  std::string StandardOutput() const override { return Tr(kTxtStandardOutput); }
+  std::string Failure(TFileFailure failure, const std::string& display, int code,
+                      bool damaged) const override {
+    const char* pattern = failure == TFileFailure::Create    ? kMsgCannotCreate
+                          : failure == TFileFailure::Replace ? kMsgCannotReplace
+                                                             : kMsgWriteFailed;
+    std::string message = FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code);
+    if (damaged) message += std::string(" (") + Tr(kTxtOldFileDamaged) + ")";
+    return message;
+  }
+  std::string InPlaceNote(const std::string& display, TInPlaceReason reason) const override {
+    const TText& why = reason == TInPlaceReason::Folder  ? kTxtReasonFolder
+                       : reason == TInPlaceReason::Links ? kTxtReasonLinks
+                       : reason == TInPlaceReason::Owner ? kTxtReasonOwner
+                                                         : kTxtReasonMount;
+    return FormatText(kTxtInPlace, {display, Tr(why)});
+  }
+  std::string InPlaceFinishing(const std::string& display) const override {
+    return FormatText(kTxtInPlaceFinishing, {display}) + "\n";
+  }
+  std::string InPlaceFinished(const std::string& display) const override {
+    return FormatText(kTxtInPlaceFinished, {display}) + "\n";
+  }
+  std::string InPlaceAbandoned(const std::string& display) const override {
+    return FormatText(kTxtInPlaceAbandoned, {display}) + "\n";
+  }
+};
+
+const TToolFileTexts toolFileTexts;
+
 }  // namespace
 
 void InitLocale() {
+  SetFileTexts(toolFileTexts);
   std::setlocale(LC_ALL, "");
   // Numbers are written by the core without the C library; keep anything else from reading
   // a regional separator by accident.

@@ -1,10 +1,13 @@
 #pragma once
 
-// The terminal and the raw writes to a descriptor: what differs between a POSIX terminal and a
-// Windows console. One unit per platform: terminal_posix.cpp, terminal_windows.cpp.
+// The terminal: what differs between a POSIX terminal and a Windows console. The raw writes to a
+// descriptor are the file layer's (descriptor.h). One unit per platform: terminal_posix.cpp,
+// terminal_windows.cpp.
 
 #include <cstddef>
 #include <string_view>
+
+#include "descriptor.h"
 
 namespace karvelin {
 
@@ -16,11 +19,5 @@ bool IsTerminal(int fd) noexcept;
 // to tell, so failures are ignored. A Windows console is given the text as UTF-16, files and
 // pipes get the bytes as they stand.
 void WriteMessage(int fd, std::string_view text) noexcept;
-
-// Writes up to `size` bytes to the descriptor, retrying on EINTR; returns how many, or -1 with the
-// error number in `code` (EPIPE when the reader of a pipe has gone). On Windows through WriteFile,
-// whose errors the C runtime's write does not always translate (a closed pipe can come back as
-// EBADF or EINVAL).
-long long WriteToDescriptor(int fd, const char* data, std::size_t size, int& code) noexcept;
 
 }  // namespace karvelin

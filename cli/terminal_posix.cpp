@@ -12,17 +12,6 @@ bool IsTerminal(int fd) noexcept {
   return ::isatty(fd) == 1;
 }
 
-long long WriteToDescriptor(int fd, const char* data, std::size_t size, int& code) noexcept {
-  for (;;) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n >= 0) return n;
-    if (errno != EINTR) {
-      code = errno;
-      return -1;
-    }
-  }
-}
-
 void WriteMessage(int fd, std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());

@@ -19,6 +19,7 @@ endif()
 
 set(install_lines "")
 set(remove_lines "")
+set(check_lines "")
 set(folders "")
 set(size 0)
 set(current_folder "none yet")
@@ -35,6 +36,11 @@ foreach(file IN LISTS files)
   string(REPLACE "/" "\\" windows_file "${file}")
   string(APPEND install_lines "  File \"${STAGE}/${file}\"\n")
   string(PREPEND remove_lines "  Delete \"$INSTDIR\\${windows_file}\"\n")
+  # A file that cannot be opened for writing (a program that runs) cannot be removed either.
+  string(APPEND check_lines "  \${If} \${FileExists} \"$INSTDIR\\${windows_file}\"\n"
+         "    ClearErrors\n    FileOpen $9 \"$INSTDIR\\${windows_file}\" a\n"
+         "    \${If} \${Errors}\n      StrCpy $8 \"${windows_file}\"\n    \${Else}\n"
+         "      FileClose $9\n    \${EndIf}\n  \${EndIf}\n")
   # Every folder above the file, removed after their files, deepest first.
   while(folder)
     list(APPEND folders "${folder}")
@@ -58,7 +64,9 @@ file(WRITE "${nsh}"
      "; Made by cmake/WindowsInstaller.cmake from ${STAGE}\n"
      "!define KARVELIN_SIZE_KB ${size_kb}\n"
      "!macro KarvelinInstallFiles\n${install_lines}  SetOutPath \"$INSTDIR\"\n!macroend\n"
-     "!macro KarvelinRemoveFiles\n${remove_lines}!macroend\n")
+     "!macro KarvelinRemoveFiles\n${remove_lines}!macroend\n"
+     "; Sets $8 to a file that is in use, or to \"\" when every one can be removed.\n"
+     "!macro KarvelinFindFileInUse\n  StrCpy $8 \"\"\n${check_lines}!macroend\n")
 
 set(defines -DVERSION=${VERSION} -DOUTFILE=${OUTFILE} -DICON=${ICON} -DFILES=${nsh}
             -DLICENSE=${STAGE}/LICENSE.txt -DHOMEPAGE=${HOMEPAGE})

@@ -17,10 +17,23 @@ namespace karvelin {
 namespace {
 
 // libpng's own guards, behind the raster limits: no side beyond the pixel limit, no ancillary
-// chunk (text, ICC profile) above 8 MiB after decompression, at most 1000 of them.
+// chunk above 8 MiB after decompression, at most 1000 of them. The ancillary chunks that the
+// pixels do not depend on are skipped unread (kSkippedChunks), so these limits are a second line.
 constexpr png_uint_32 kMaxSide = png_uint_32{1} << 28;
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 constexpr png_uint_32 kMaxCachedChunks = 1000;
+
+// Ancillary chunks that change nothing of the pixels as they are read here (no gamma, no
+// background, alpha dropped): skipped over without being inflated or stored, so that a file's cost
+// is bounded by its pixels. Compressed text (zTXt, iTXt) and profiles (iCCP) would otherwise be
+// inflated, up to the chunk limit each. tRNS stays: libpng reads it for the palette's expansion.
+constexpr png_byte kSkippedChunks[] = {
+    'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0',
+    'g', 'A', 'M', 'A', '\0', 'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0',
+    'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0', 'p', 'C', 'A', 'L', '\0',
+    'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
+    's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 't', 'E', 'X', 't', '\0',
+    't', 'I', 'M', 'E', '\0', 'z', 'T', 'X', 't', '\0'};
 
 struct TPngSession {
   std::span<const std::uint8_t> Data;
@@ -105,6 +118,10 @@ bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
   png_set_user_limits(session.Png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
   png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
+  // Unknown chunks are skipped too (the default would be the same, stated here once).
+  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              static_cast<int>(sizeof kSkippedChunks / 5));
   png_set_read_fn(session.Png, &session, OnRead);
   png_read_info(session.Png, session.Info);
   const png_uint_32 width = png_get_image_width(session.Png, session.Info);

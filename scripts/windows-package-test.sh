@@ -104,6 +104,34 @@ try_mode() {  # MODE(CurrentUser|AllUsers) HIVE_FILE FOLDER START_MENU
     wineserver -w
   fi
 
+  if $window && [ "$mode" = CurrentUser ]; then
+    # While karvelin.exe runs, the silent uninstaller removes nothing and fails (run in place,
+    # _?=, so that its own exit status is the one seen).
+    local status
+    status=$(xvfb-run -a sh -c '
+        wine "$1/karvelin.exe" >/dev/null 2>&1 &
+        timeout 60 xdotool search --sync --onlyvisible --class karvelin.exe >/dev/null
+        wine "$1/Uninstall.exe" /S "_?=$(winepath -w "$1")" >/dev/null 2>&1
+        echo $?
+        wineserver -k' sh "$folder" </dev/null | tail -1)
+    wineserver -w
+    [ "$status" = 2 ] || fail "$mode: the uninstaller beside a running karvelin.exe ended with $status"
+    for file in $expected Uninstall.exe; do
+      [ -f "$folder/$file" ] || fail "$mode: $file removed while karvelin.exe ran"
+    done
+    [ -f "$menu/Karvelin.lnk" ] || fail "$mode: Start-menu entry removed while karvelin.exe ran"
+    grep -qF '\\Uninstall\\Karvelin]' "$hive" || fail "$mode: Uninstall key removed while karvelin.exe ran"
+    # A second install into another folder replaces the first: one key, one link, one folder.
+    local other=$drive/Karvelin-other
+    wine "$installer" /S "/$mode" "/D=C:\\Karvelin-other"
+    wineserver -w
+    [ ! -e "$folder" ] || fail "$mode: the first installation stayed beside the second: $(ls -A "$folder" | xargs)"
+    [ -f "$other/Uninstall.exe" ] || fail "$mode: the second installation is missing"
+    [ "$(registry_value "$hive" InstallLocation)" = '"C:\\Karvelin-other"' ] ||
+      fail "$mode: the Uninstall key names $(registry_value "$hive" InstallLocation)"
+    echo "a second install into another folder replaced the first"
+    folder=$other
+  fi
   echo "== uninstaller, $mode =="
   wine "$folder/Uninstall.exe" /S
   wineserver -w

@@ -8,7 +8,6 @@
 
 #include "errors.h"
 #include "event_log.h"
-#include "fd_writer.h"
 #include "geometry.h"
 #include "output.h"
 
@@ -138,12 +137,7 @@ std::wstring ApplicationTitle(std::wstring_view executablePath) {
 }
 
 void SaveTextFile(const std::wstring& path, std::string_view bytes) {
-  // The command-line tool's output: a temporary file beside the target, moved over it at the end.
-  TOutputTarget target(WideToUtf8(path), -1);
-  TFdWriter writer(target.Fd(), target.DisplayName());
-  writer.Write(bytes);
-  writer.Flush();
-  target.Commit();
+  WriteWholeFile(WideToUtf8(path), bytes);
 }
 
 std::wstring Utf8ToWide(std::string_view utf8) {

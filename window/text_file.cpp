@@ -1,37 +1,14 @@
 #include "text_file.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include "errors.h"
+#include "output.h"
 
 namespace karvelin {
-namespace {
-
-[[noreturn]] void Fail(const char* pattern, const QString& path) {
-  throw Exception(FormatMessage(pattern, path.toStdString()));
-}
-
-}  // namespace
 
 void SaveTextFile(const QString& path, std::string_view bytes) {
-  // A rename needs only the folder's permission, so a file the user protected against writing
-  // would be replaced. Qt's QSaveFile refuses that too, but the rule is ours and must not depend
-  // on the Qt version.
-  const QFileInfo target(path);
-  if (target.exists() && (target.isDir() || !target.isWritable())) Fail(kMsgCannotCreate, path);
-
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) Fail(kMsgCannotCreate, path);
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    Fail(kMsgWriteFailed, path);
-  }
-  // commit() flushes and renames; a full disk usually shows only here. On failure it has
-  // already removed the temporary and left the old file alone.
-  if (!file.commit()) Fail(kMsgWriteFailed, path);
+  // The file layer's rule, as the Win32 window and the command-line tools have it: a read-only
+  // file is refused, a file with several hard links or another owner is written in place, and a
+  // failure (a full disk) leaves the old file as it was.
+  WriteWholeFile(path.toStdString(), bytes);
 }
 
 }  // namespace karvelin

@@ -7,9 +7,9 @@
 
 namespace karvelin {
 
-// Writes `bytes` (the output area's text as TRichEditLines::Text gives it) to `path` through a
-// temporary file beside it that is renamed into place, so a failure leaves an existing file exactly
-// as it was and no temporary behind. Throws karvelin::Exception with a message on any failure.
+// Writes `bytes` (the output area's text as TRichEditLines::Text gives it) to `path` by the file
+// layer's rule (WriteWholeFile): a failure leaves an existing file exactly as it was and no
+// temporary behind. Throws karvelin::Exception with a message on any failure.
 void SaveTextFile(const QString& path, std::string_view bytes);
 
 }  // namespace karvelin

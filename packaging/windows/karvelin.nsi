@@ -2,7 +2,14 @@
 ; needed) or for all users, as the user chooses on its second page or with /CurrentUser or
 ; /AllUsers; silent with /S, into another folder with /D=FOLDER (last, unquoted). The uninstaller
 ; is listed under Apps and removes every file the installer wrote, its Start-menu entry and its
-; registry key; files the user put into the folder stay, and so does the folder then.
+; registry key; files the user put into the folder stay, and so does the folder then. While a
+; program of the installation runs (karvelin.exe), the uninstaller asks the user to close it and
+; removes nothing until then; silently it removes nothing and ends with exit code 2.
+;
+; One installation per mode (current user, all users): an install into another folder than the
+; installation there is replaces it, running its uninstaller first, as NSIS installers and Apps
+; expect of a program with one Uninstall key. Two copies side by side under one key would leave
+; the first copy's uninstaller removing the key and the link of the second.
 ;
 ; cmake/WindowsInstaller.cmake runs makensis with these defines:
 ;   VERSION, VERSION4 (four numbers), OUTFILE, ICON, LICENSE, HOMEPAGE, FILES (an .nsh with the macros
@@ -63,6 +70,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright The Karvelin developers, 
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "German"
 
+LangString InUse ${LANG_ENGLISH} "$8 is in use. Close Karvelin, then choose Retry."
+LangString InUse ${LANG_GERMAN} "$8 wird verwendet. Bitte Karvelin schließen und dann Wiederholen wählen."
+LangString NotReplaced ${LANG_ENGLISH} "The installation in $1 could not be removed; close Karvelin and run the setup again."
+LangString NotReplaced ${LANG_GERMAN} "Die Installation in $1 konnte nicht entfernt werden; bitte Karvelin schließen und das Setup erneut starten."
+
 Function .onInit
   ; MultiUser sets the folder of the mode; a /D= from the command line wins over it.
   StrCpy $0 $INSTDIR
@@ -73,6 +85,33 @@ Function .onInit
 FunctionEnd
 
 Section
+  ; An installation in another folder is removed first: its own uninstaller, waited for in place.
+  ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $1 != ""
+  ${AndIf} $1 != $INSTDIR
+  ${AndIf} ${FileExists} "$1\Uninstall.exe"
+    DetailPrint "Removing the installation in $1"
+    ClearErrors
+    ExecWait '"$1\Uninstall.exe" /S _?=$1' $2
+    ${If} ${Errors}
+    ${OrIf} $2 != 0
+      MessageBox MB_OK|MB_ICONSTOP "$(NotReplaced)" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    ; Run in place, the uninstaller leaves itself behind, and so its folder, and the user's
+    ; Programs folder that holds that (which the uninstaller removes when empty).
+    Delete "$1\Uninstall.exe"
+    RMDir "$1"
+    GetKnownFolderPath $3 {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; FOLDERID_UserProgramFiles
+    ${If} $3 == ""
+      StrCpy $3 "$LOCALAPPDATA\Programs"
+    ${EndIf}
+    ${If} "$3\Karvelin" == $1
+    ${AndIf} "$3\Karvelin" != $INSTDIR
+      RMDir "$3"
+    ${EndIf}
+  ${EndIf}
   !insertmacro KarvelinInstallFiles
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   !ifdef WINDOW
@@ -101,6 +140,22 @@ Function un.onInit
   ${Else}
     SetShellVarContext current
   ${EndIf}
+  ; Nothing is removed while a file of ours is in use: Windows would keep it, and the key and the
+  ; link that lead to it would be gone.
+  ${Do}
+    !insertmacro KarvelinFindFileInUse
+    ${If} $8 == ""
+      ${Break}
+    ${EndIf}
+    ${If} ${Silent}
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(InUse)" IDRETRY karvelin_retry
+    SetErrorLevel 2
+    Quit
+    karvelin_retry:
+  ${Loop}
 FunctionEnd
 
 Section Uninstall

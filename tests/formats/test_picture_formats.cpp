@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -242,6 +243,34 @@ TEST(Formats, APngStopsAtItsLastRow) {
 
 // A progressive JPEG whose last refinement scan is repeated: each copy is another pass over
 // the coefficients. The work is counted from the markers before a scan is decoded.
+// Compressed text chunks (and the other ancillary chunks the pixels do not need) are skipped, not
+// inflated: 300 zTXt chunks, each inflating to just under libpng's 8 MiB chunk limit, cost some
+// seconds of CPU when read. std::clock() counts the process's CPU time (on Windows its wall
+// time, which bounds it from above); the bound is generous.
+TEST(Formats, APngsTextChunksAreSkippedUninflated) {
+  std::vector<std::uint8_t> png = InflationBomb(false, 0);
+  const std::vector<std::uint8_t> head(png.begin(), png.begin() + 8 + 25);  // signature, IHDR
+  const std::vector<std::uint8_t> tail(png.begin() + 8 + 25, png.end());
+  std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};  // keyword, method
+  {
+    const std::vector<std::uint8_t> zeros((std::size_t{8} << 20) - 4096, ' ');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::vector<std::uint8_t> compressed(size);
+    ASSERT_EQ(
+        compress2(compressed.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9),
+        Z_OK);
+    text.insert(text.end(), compressed.begin(), compressed.begin() + static_cast<long>(size));
+  }
+  png = head;
+  for (int i = 0; i < 300; ++i) AppendChunk(png, "zTXt", text);
+  png.insert(png.end(), tail.begin(), tail.end());
+  const std::clock_t start = std::clock();
+  const TBitmap bitmap = ReadPng(png);
+  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_EQ(Pixels(bitmap), (std::vector<TColor>{0x0A141E}));
+  EXPECT_LT(seconds, 1.0) << "the text was inflated";
+}
+
 TEST(Formats, AJpegWhoseScansTakeTooMuchWorkIsRefusedBeforeDecoding) {
   for (const TSeed& seed : Seeds()) {
     if (seed.Name != "progressive.jpg") continue;

@@ -96,6 +96,23 @@ class TestTextFile : public QObject {
     QCOMPARE(QFileInfo(path).size(), 0);
   }
 
+  // A file with a second hard link is written in place, so that both names keep showing one file
+  // (a rename would have split them), and nothing is left beside it.
+  void aHardLinkedFileKeepsItsLinks() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.txt"));
+    const QString link = folder.filePath(QStringLiteral("link.txt"));
+    WriteAll(path, QByteArray(5000, 'x'));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
+
+    SaveTextFile(path, "1\t2\t\r\n");
+
+    QCOMPARE(ReadAll(path), QByteArray("1\t2\t\r\n"));
+    QCOMPARE(ReadAll(link), QByteArray("1\t2\t\r\n"));
+    QCOMPARE(Entries(folder.path()),
+             (QStringList{QStringLiteral("link.txt"), QStringLiteral("out.txt")}));
+  }
+
   void missingFolderThrows() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("nowhere/out.txt"));
@@ -114,7 +131,9 @@ class TestTextFile : public QObject {
 
     QTest::newRow("writable file, unprivileged") << true << 0777 << 0666 << 0 << true;
     QTest::newRow("read-only file in a writable folder") << true << 0777 << 0444 << 0 << false;
-    QTest::newRow("folder without write access") << true << 0555 << 0666 << 0 << false;
+    // Written in place, as the command-line tool and the Win32 window write it.
+    QTest::newRow("writable file in a folder without write access")
+        << true << 0555 << 0666 << 0 << true;
     QTest::newRow("disk full") << false << 0755 << 0644 << 4096 << false;
   }
 

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -13,8 +16,7 @@
 #include <cstring>
 #include <random>
 
-#include "cli_texts.h"
-#include "locale_text.h"
+#include "file_seams.h"
 #include "output.h"
 
 namespace karvelin {
@@ -23,16 +25,26 @@ namespace {
 // Links followed before a name counts as a loop, as the kernel does.
 constexpr int kMaxSymlinkHops = 40;
 
-[[noreturn]] void ThrowSystemError(int code, const char* pattern, const std::string& display) {
-  throw ESystemError(code, FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code));
-}
+// --- Signals ----------------------------------------------------------------------------------
+//
+// A terminating signal (SIGINT, SIGTERM, SIGHUP) first stops every thread from creating or
+// renaming a temporary file, then removes the hidden files there are, and then ends the process,
+// unless a write in place has begun: that one is finished first, and its thread ends the process
+// by the same signal. A second signal ends it at once.
+//
+// Creating or renaming a hidden file is a step that the signals wait for: its thread blocks them
+// for the step and marks its slot busy, and the handler, on another thread, waits until the slot
+// is armed again before it removes the file. A thread that finds the process stopping at the start
+// of a step does nothing more and waits for its end.
 
-// --- Removal of a named temporary on a signal ---------------------------------------------------
+// The first terminating signal, 0 until one arrives; and whether its handler has swept the slots.
+std::atomic<int> stopSignal{0};
+std::atomic<bool> swept{false};
 
 // The hidden files that a signal must remove, one slot each. Several pictures may be written at
 // once, so a slot is taken and given back with atomics alone: a handler that runs on any thread
 // removes every armed file and keeps its slot, so that nobody reuses the name it reads.
-enum : int { kSlotFree, kSlotWriting, kSlotArmed, kSlotRemoving };
+enum : int { kSlotFree, kSlotWriting, kSlotArmed, kSlotRemoving, kSlotBusy };
 // The states apart from the paths: both are zeros until used, so no page of the paths is touched
 // before a slot is.
 std::atomic<int> pendingStates[kMaxPendingTemporaries];
@@ -40,14 +52,181 @@ char pendingPaths[kMaxPendingTemporaries][PATH_MAX + 1];
 static_assert(kSlotFree == 0);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void RemovePendingAndDie(int signal) {
-  for (std::size_t i = 0; i < kMaxPendingTemporaries; ++i) {
-    int armed = kSlotArmed;
-    if (pendingStates[i].compare_exchange_strong(armed, kSlotRemoving)) ::unlink(pendingPaths[i]);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+// The writes in place under way, and the lines a signal handler says about each.
+constexpr std::size_t kMaxInPlaceWrites = 64;
+constexpr std::size_t kInPlaceLine = 2 * PATH_MAX;
+enum : int { kInPlaceFree, kInPlaceFilling, kInPlaceWaiting, kInPlaceWriting };
+std::atomic<int> inPlaceWrites{0};
+std::atomic<int> inPlaceStates[kMaxInPlaceWrites];
+char inPlaceFinishing[kMaxInPlaceWrites][kInPlaceLine];
+char inPlaceAbandoned[kMaxInPlaceWrites][kInPlaceLine];
+
+const sigset_t& TerminatingSignals() {
+  static const sigset_t set = [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    return signals;
+  }();
+  return set;
 }
+
+void Pause() noexcept {
+  const struct timespec pause = {0, 1000000};
+  ::nanosleep(&pause, nullptr);
+}
+
+void Say(const char* line) noexcept {
+  for (std::size_t left = std::strlen(line); left > 0;) {
+    const ssize_t n = ::write(2, line, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    line += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+[[noreturn]] void EndBySignal(int signal) noexcept {
+  while (!swept.load()) Pause();
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+  // Another thread's raise may be the one that ends the process.
+  for (;;) ::pause();
+}
+
+// For a thread that finds the process stopping: the thread that ends it is another.
+[[noreturn]] void WaitForTheEnd() noexcept {
+  ::pthread_sigmask(SIG_UNBLOCK, &TerminatingSignals(), nullptr);
+  const int signal = stopSignal.load();
+  if (signal != 0 && inPlaceWrites.load() == 0) EndBySignal(signal);
+  for (;;) ::pause();
+}
+
+void RemovePending() noexcept {
+  for (std::size_t i = 0; i < kMaxPendingTemporaries; ++i) {
+    for (;;) {
+      int armed = kSlotArmed;
+      if (pendingStates[i].compare_exchange_strong(armed, kSlotRemoving)) {
+        ::unlink(pendingPaths[i]);
+        break;
+      }
+      // A step under way is waited for: its thread blocks the signals, so it is another one. A
+      // slot still being filled has no file yet, and its step will find the process stopping.
+      if (armed != kSlotBusy) break;
+      Pause();
+    }
+  }
+}
+
+extern "C" void OnTerminatingSignal(int signal) {
+  int none = 0;
+  if (!stopSignal.compare_exchange_strong(none, signal)) {
+    // A second signal: the writes in place end where they are.
+    while (!swept.load()) Pause();
+    for (std::size_t i = 0; i < kMaxInPlaceWrites; ++i) {
+      if (inPlaceStates[i].load() == kInPlaceWriting) Say(inPlaceAbandoned[i]);
+    }
+    EndBySignal(signal);
+  }
+  RemovePending();
+  swept.store(true);
+  if (inPlaceWrites.load() == 0) EndBySignal(signal);
+  for (std::size_t i = 0; i < kMaxInPlaceWrites; ++i) {
+    if (inPlaceStates[i].load() >= kInPlaceWaiting) Say(inPlaceFinishing[i]);
+  }
+}
+
+// A step that creates or renames a hidden file; see above.
+class TFileStep {
+ public:
+  explicit TFileStep(std::atomic<int>* slot) noexcept : slot_(slot) {
+    ::pthread_sigmask(SIG_BLOCK, &TerminatingSignals(), &old_);
+    int armed = kSlotArmed;
+    if (slot_ != nullptr && !slot_->compare_exchange_strong(armed, kSlotBusy)) WaitForTheEnd();
+    // Looked at only once the slot is busy: a handler that began before sees it busy and waits.
+    if (stopSignal.load() != 0) {
+      if (slot_ != nullptr) slot_->store(kSlotArmed);
+      WaitForTheEnd();
+    }
+  }
+  ~TFileStep() {
+    if (slot_ != nullptr) slot_->store(kSlotArmed);
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  TFileStep(const TFileStep&) = delete;
+  TFileStep& operator=(const TFileStep&) = delete;
+
+ private:
+  std::atomic<int>* slot_;
+  sigset_t old_;
+};
+
+// A write in place under way: a signal waits for its end.
+class TInPlaceWrite {
+ public:
+  explicit TInPlaceWrite(const std::string& display) {
+    const TFileTexts& texts = FileTexts();
+    const std::string finishing = texts.InPlaceFinishing(display);
+    const std::string abandoned = texts.InPlaceAbandoned(display);
+    finished_ = texts.InPlaceFinished(display);
+    abandoned_ = abandoned;
+    for (std::size_t i = 0; i < kMaxInPlaceWrites && slot_ == nullptr; ++i) {
+      int free = kInPlaceFree;
+      if (!inPlaceStates[i].compare_exchange_strong(free, kInPlaceFilling)) continue;
+      Copy(inPlaceFinishing[i], finishing);
+      Copy(inPlaceAbandoned[i], abandoned);
+      slot_ = &inPlaceStates[i];
+    }
+    inPlaceWrites.fetch_add(1);
+    if (stopSignal.load() != 0) Leave();  // nothing has been touched: the old file stays
+    // Only now does a handler announce it: a write that ends at once above is not finished.
+    if (slot_ != nullptr) slot_->store(kInPlaceWaiting);
+  }
+  // The old contents begin to change.
+  void Touch() noexcept {
+    touched_ = true;
+    if (slot_ != nullptr) slot_->store(kInPlaceWriting);
+  }
+  // The new contents are whole.
+  void Finish() noexcept {
+    whole_ = true;
+    Leave();
+  }
+  // A failure leaves early; after a signal the process ends here, saying what became of the file.
+  ~TInPlaceWrite() { Leave(); }
+  TInPlaceWrite(const TInPlaceWrite&) = delete;
+  TInPlaceWrite& operator=(const TInPlaceWrite&) = delete;
+
+ private:
+  static void Copy(char* line, const std::string& text) noexcept {
+    const std::size_t size = std::min(text.size(), kInPlaceLine - 1);
+    std::memcpy(line, text.data(), size);
+    line[size] = '\0';
+  }
+  void Leave() noexcept {
+    if (left_) return;
+    left_ = true;
+    if (slot_ != nullptr) slot_->store(kInPlaceFree);
+    inPlaceWrites.fetch_sub(1);
+    const int signal = stopSignal.load();
+    if (signal == 0) return;
+    // An untouched file is the old one, and says nothing, like every other output.
+    if (touched_) Say(whole_ ? finished_.c_str() : abandoned_.c_str());
+    if (inPlaceWrites.load() == 0) EndBySignal(signal);
+    WaitForTheEnd();
+  }
+
+  std::atomic<int>* slot_ = nullptr;
+  std::string finished_;
+  std::string abandoned_;
+  bool touched_ = false;
+  bool whole_ = false;
+  bool left_ = false;
+};
 
 // A short random file name: the target's own name may already use up the 255 bytes allowed.
 // Safe on several threads: a counter drawn atomically, mixed with a seed taken once.
@@ -168,6 +347,24 @@ std::string FdPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// Reserves the room for `size` bytes: 0, or an error number. fallocate itself, not
+// posix_fallocate: where the file system has none, glibc's posix_fallocate falls back to writing
+// every block, which fails with EBADF on a descriptor opened for writing only, and a file system
+// without it says EOPNOTSUPP here.
+int Reserve(int fd, off_t size) {
+  if (size == 0) return 0;
+  if (FileSeams().Reserve != nullptr) return FileSeams().Reserve(fd, size);
+  for (;;) {
+    if (::fallocate(fd, 0, 0, size) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// The answers of a file system that cannot reserve: the write in place goes on without.
+bool CannotReserve(int code) {
+  return code == EOPNOTSUPP || code == ENOSYS || code == EINVAL || code == ENODEV || code == ESPIPE;
+}
+
 }  // namespace
 
 // Registers a hidden file for removal on a signal until Disarm.
@@ -178,6 +375,7 @@ class TPendingRemoval {
   TPendingRemoval& operator=(const TPendingRemoval&) = delete;
   ~TPendingRemoval() { Disarm(); }
 
+  // Where no slot is free, the file is removed only by the failure or the end of its output.
   void Arm(const std::string& path) noexcept {
     Disarm();
     if (path.size() > PATH_MAX) return;
@@ -197,6 +395,7 @@ class TPendingRemoval {
     slot_->compare_exchange_strong(armed, kSlotFree);
     slot_ = nullptr;
   }
+  std::atomic<int>* Slot() const noexcept { return slot_; }
 
  private:
   std::atomic<int>* slot_ = nullptr;
@@ -205,41 +404,42 @@ class TPendingRemoval {
 // --- Output target --------------------------------------------------------------------------
 
 TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
-    : name_(name), display_(SafeName(name)), pending_(std::make_unique<TPendingRemoval>()) {
+    : name_(name), pending_(std::make_unique<TPendingRemoval>()) {
   if (name == "-") {
-    display_ = Tr(kTxtStandardOutput);
+    display_ = FileTexts().StandardOutput();
     fd_ = stdoutFd;
     return;
   }
+  display_ = FileTexts().DisplayName(name);
   const TResolved resolved = ResolveLinks(name);
-  if (resolved.Error != 0) Fail(kMsgCannotCreate, resolved.Error);
+  if (resolved.Error != 0) Fail(TFileFailure::Create, resolved.Error);
   path_ = resolved.Path;
   if (resolved.Descriptor >= 0) {
     const int flags = ::fcntl(resolved.Descriptor, F_GETFL);
-    if (flags < 0) Fail(kMsgCannotCreate, EBADF);
-    if ((flags & O_ACCMODE) == O_RDONLY) Fail(kMsgCannotCreate, EBADF);
+    if (flags < 0) Fail(TFileFailure::Create, EBADF);
+    if ((flags & O_ACCMODE) == O_RDONLY) Fail(TFileFailure::Create, EBADF);
     fd_ = resolved.Descriptor;
     return;
   }
 
   struct stat status {};
   if (::stat(path_.c_str(), &status) != 0) {
-    if (errno != ENOENT) Fail(kMsgCannotCreate, errno);
+    if (errno != ENOENT) Fail(TFileFailure::Create, errno);
     OpenRegular(nullptr);
     return;
   }
-  if (S_ISDIR(status.st_mode)) Fail(kMsgCannotCreate, EISDIR);
+  if (S_ISDIR(status.st_mode)) Fail(TFileFailure::Create, EISDIR);
   if (!S_ISREG(status.st_mode)) {
     // A device or pipe cannot be replaced: it is written as it is.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) Fail(kMsgCannotCreate, errno);
+    if (fd_ < 0) Fail(TFileFailure::Create, errno);
     ownsFd_ = true;
     mode_ = TMode::Device;
     return;
   }
   // A rename needs only the folder's permission; the file's own must not be bypassed.
   if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
-    Fail(kMsgCannotReplace, errno);
+    Fail(TFileFailure::Replace, errno);
   }
   TExisting existing;
   existing.Links = status.st_nlink;
@@ -258,26 +458,37 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
     existing_ = *existing;
     // A rename would split the links, or give the file our owner where we cannot give it back.
     if (existing_.Links > 1) {
-      StageInTemporaryFolder(kTxtReasonLinks);
+      StageInTemporaryFolder(TInPlaceReason::Links);
       return;
     }
     if (existing_.Owner != ::geteuid() && ::geteuid() != 0) {
-      StageInTemporaryFolder(kTxtReasonOwner);
+      StageInTemporaryFolder(TInPlaceReason::Owner);
       return;
     }
   }
   const std::string directory = DirectoryOf(path_);
-  fd_ = OpenUnnamed(directory);
-  if (fd_ >= 0) {
-    unnamed_ = true;
-    return;
+  if (!FileSeams().NamedTemporaries) {
+    fd_ = OpenUnnamed(directory);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+      return;
+    }
+  } else {
+    errno = EOPNOTSUPP;
   }
   if (NoUnnamedFiles(errno)) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       temporary_ = directory + "/" + HiddenName();
       pending_->Arm(temporary_);
-      fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) return;
+      {
+        const TFileStep step(pending_->Slot());
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      }
+      if (fd_ >= 0) {
+        if (FileSeams().TemporaryCreated != nullptr)
+          FileSeams().TemporaryCreated(temporary_.c_str());
+        return;
+      }
       pending_->Disarm();
       if (errno != EEXIST) break;
     }
@@ -285,25 +496,28 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
   }
   const int code = errno;
   if (exists && (code == EACCES || code == EPERM)) {
-    StageInTemporaryFolder(kTxtReasonFolder);
+    StageInTemporaryFolder(TInPlaceReason::Folder);
     return;
   }
-  Fail(kMsgCannotCreate, code);
+  Fail(TFileFailure::Create, code);
 }
 
-void TOutputTarget::StageInTemporaryFolder(const TText& reason) {
+void TOutputTarget::StageInTemporaryFolder(TInPlaceReason reason) {
   mode_ = TMode::InPlace;
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
   fd_ = OpenUnnamed(folder);
   if (fd_ < 0) {
     std::string pattern = folder + "/.karvelin-XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) Fail(kMsgCannotCreate, errno);
-    // Unlinked at once: nothing is left behind whatever happens.
-    ::unlink(pattern.c_str());
+    {
+      // Unlinked at once, before a signal could end the process: nothing is left behind.
+      const TFileStep step(nullptr);
+      fd_ = ::mkstemp(pattern.data());
+      if (fd_ >= 0) ::unlink(pattern.c_str());
+    }
+    if (fd_ < 0) Fail(TFileFailure::Create, errno);
   }
-  note_ = FormatText(kTxtInPlace, {display_, Tr(reason)});
+  note_ = FileTexts().InPlaceNote(display_, reason);
 }
 
 TOutputTarget::~TOutputTarget() {
@@ -314,8 +528,8 @@ TOutputTarget::~TOutputTarget() {
   }
 }
 
-void TOutputTarget::Fail(const char* pattern, int code) const {
-  ThrowSystemError(code, pattern, display_);
+void TOutputTarget::Fail(TFileFailure failure, int code) const {
+  throw ESystemError(code, FileTexts().Failure(failure, display_, code, false));
 }
 
 void TOutputTarget::Commit() {
@@ -325,7 +539,7 @@ void TOutputTarget::Commit() {
     case TMode::Device: {
       const int fd = fd_;
       fd_ = -1;
-      if (::close(fd) != 0 && errno != EINTR) Fail(kMsgWriteFailed, errno);
+      if (::close(fd) != 0 && errno != EINTR) Fail(TFileFailure::Write, errno);
       return;
     }
     case TMode::InPlace:
@@ -335,14 +549,14 @@ void TOutputTarget::Commit() {
       break;
   }
 
-  if (::fsync(fd_) != 0) Fail(kMsgWriteFailed, errno);
+  if (::fsync(fd_) != 0) Fail(TFileFailure::Write, errno);
   if (exists_) {
     // The replaced file keeps its owner and permissions (chown first: it clears set-id bits).
     const uid_t owner = existing_.Owner;
     const gid_t group = existing_.Group;
     if ((owner != ::geteuid() || group != ::getegid()) && ::fchown(fd_, owner, group) != 0) {
       if (owner != ::geteuid()) {
-        note_ = FormatText(kTxtInPlace, {display_, Tr(kTxtReasonOwner)});
+        note_ = FileTexts().InPlaceNote(display_, TInPlaceReason::Owner);
         CopyInPlace();
         return;
       }
@@ -354,37 +568,52 @@ void TOutputTarget::Commit() {
     // A new file is linked under its name at once; an existing one under a hidden name first,
     // since a link cannot replace a file.
     if (!exists_) {
-      if (::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
+      int linked = 0;
+      {
+        const TFileStep step(nullptr);
+        linked =
+            ::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+      }
+      if (linked == 0) {
         SyncDirectory(directory);
         return;
       }
-      if (errno != EEXIST) Fail(kMsgCannotCreate, errno);
+      if (errno != EEXIST) Fail(TFileFailure::Create, errno);
     }
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
       const std::string name = directory + "/" + HiddenName();
       pending_->Arm(name);
-      if (::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      int linked = 0;
+      {
+        const TFileStep step(pending_->Slot());
+        linked = ::linkat(AT_FDCWD, FdPath(fd_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+      }
+      if (linked == 0) {
         temporary_ = name;
         break;
       }
       pending_->Disarm();
-      if (errno != EEXIST) Fail(kMsgCannotReplace, errno);
+      if (errno != EEXIST) Fail(TFileFailure::Replace, errno);
     }
-    if (temporary_.empty()) Fail(kMsgCannotReplace, EEXIST);
+    if (temporary_.empty()) Fail(TFileFailure::Replace, EEXIST);
   }
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  int renamed = 0;
+  {
+    const TFileStep step(pending_->Slot());
+    renamed = ::rename(temporary_.c_str(), path_.c_str());
+  }
+  if (renamed != 0) {
     const int code = errno;
     ::unlink(temporary_.c_str());
     pending_->Disarm();
     temporary_.clear();
     // A file mounted onto its name (EBUSY), or on another file system than its folder.
     if (exists_ && (code == EBUSY || code == EXDEV)) {
-      note_ = FormatText(kTxtInPlace, {display_, Tr(kTxtReasonMount)});
+      note_ = FileTexts().InPlaceNote(display_, TInPlaceReason::Mount);
       CopyInPlace();
       return;
     }
-    Fail(kMsgCannotReplace, code);
+    Fail(TFileFailure::Replace, code);
   }
   pending_->Disarm();
   temporary_.clear();
@@ -392,24 +621,27 @@ void TOutputTarget::Commit() {
 }
 
 void TOutputTarget::CopyInPlace() {
-  if (::fsync(fd_) != 0 && errno != EINVAL) Fail(kMsgWriteFailed, errno);
+  if (::fsync(fd_) != 0 && errno != EINVAL) Fail(TFileFailure::Write, errno);
   const off_t size = ::lseek(fd_, 0, SEEK_END);
-  if (size < 0) Fail(kMsgWriteFailed, errno);
+  if (size < 0) Fail(TFileFailure::Write, errno);
+  // From here a signal waits until the file is whole.
+  TInPlaceWrite write(display_);
   const int out = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (out < 0) Fail(kMsgCannotReplace, errno);
+  if (out < 0) Fail(TFileFailure::Replace, errno);
   // The room for the new contents is reserved before a byte of the old ones changes: a full
   // disk or a file size limit then refuses the write with the old file as it was. Where the file
   // system can reserve nothing, a failure part way has damaged the old file, and says so.
   struct stat old {};
   const bool known = ::fstat(out, &old) == 0;
-  const int reserved = ::posix_fallocate(out, 0, size);
-  const bool unreservable =
-      reserved == EOPNOTSUPP || reserved == EINVAL || reserved == ENODEV || reserved == ESPIPE;
-  if (reserved != 0 && !unreservable) {
-    // What the reservation took beyond the old end is given back.
-    if (known && old.st_size < size) (void)::ftruncate(out, old.st_size);
+  const int reserved = Reserve(out, size);
+  if (reserved != 0 && !CannotReserve(reserved)) {
+    // What the reservation took beyond the old end is given back; where even that fails, the
+    // old contents are still whole, only followed by the reserved room.
+    if (known && old.st_size < size && ::ftruncate(out, old.st_size) != 0) {
+      // Nothing more to do: the failure below is the one to report.
+    }
     ::close(out);
-    Fail(kMsgWriteFailed, reserved);
+    Fail(TFileFailure::Write, reserved);
   }
   std::vector<char> buffer(TFdWriter::kBufferSize);
   off_t at = 0;
@@ -423,6 +655,7 @@ void TOutputTarget::CopyInPlace() {
       break;
     }
     for (ssize_t done = 0; done < n;) {
+      if (!touched) write.Touch();
       const ssize_t w =
           ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
       if (w < 0 && errno == EINTR) continue;
@@ -434,16 +667,17 @@ void TOutputTarget::CopyInPlace() {
       done += w;
     }
     at += n;
+    if (FileSeams().InPlaceProgress != nullptr && code == 0) FileSeams().InPlaceProgress(at);
   }
   if (code == 0 && ::ftruncate(out, size) != 0) code = errno;
   touched = touched || code == 0;
+  if (touched) write.Touch();
   if (code == 0 && ::fsync(out) != 0 && errno != EINVAL) code = errno;
   if (::close(out) != 0 && code == 0 && errno != EINTR) code = errno;
-  if (code != 0 && !touched) Fail(kMsgWriteFailed, code);
-  if (code != 0) {
-    throw ESystemError(code, FormatPattern(TrCore(kMsgWriteFailed), {display_}) + ": " +
-                                 SystemReason(code) + " (" + Tr(kTxtOldFileDamaged) + ")");
-  }
+  if (code == 0) write.Finish();
+  if (code != 0 && !touched) Fail(TFileFailure::Write, code);
+  if (code != 0)
+    throw ESystemError(code, FileTexts().Failure(TFileFailure::Write, display_, code, true));
 }
 
 void InstallTemporaryFileCleanup() {
@@ -455,8 +689,11 @@ void InstallTemporaryFileCleanup() {
     // A signal that the caller ignores stays ignored (nohup).
     if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
     action = {};
-    action.sa_handler = RemovePendingAndDie;
-    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnTerminatingSignal;
+    // The handler may return (a write in place is being finished): the calls it interrupted go
+    // on. The three signals do not interrupt each other's handler on one thread.
+    action.sa_flags = SA_RESTART;
+    action.sa_mask = TerminatingSignals();
     ::sigaction(signal, &action, nullptr);
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Where karvelin-matrix writes a matrix: the output target that an -o or --output-dir name
-// becomes, and how it replaces a file.
+// How every program writes a file: the output target that a name becomes (a command-line tool's
+// -o or --output-dir, the file a window saves), and how it replaces a file.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli_texts.h"
 #include "errors.h"
 #include "fd_writer.h"
+#include "file_texts.h"
 
 namespace karvelin {
 
@@ -33,9 +33,11 @@ class TPendingRemoval;
 // - Where no file can be made beside it (a folder the user may not write), where a rename would
 //   change it (several hard links, another owner) or is refused (a mounted file), the finished
 //   matrix is staged in the temporary folder and then written over the file in place, once the
-//   room for it has been reserved (posix_fallocate): a full disk then leaves the old file as it
-//   was. Where the file system reserves nothing, a failure part way says that the old file is
-//   damaged.
+//   room for it has been reserved (fallocate): a full disk then leaves the old file as it was.
+//   Where the file system reserves nothing (NFS, FUSE, some SMB mounts), it is written all the
+//   same, and a failure part way says that the old file is damaged. SIGINT, SIGTERM and SIGHUP
+//   wait until such a write is whole (a second one ends it at once, the file damaged), see
+//   InstallTemporaryFileCleanup.
 // - A symbolic link is followed, also when it points at nothing yet; a loop is an error.
 // - An existing file that the user may not write is refused.
 // On Windows a regular file is written to a temporary file beside it that replaces it at the end
@@ -43,7 +45,8 @@ class TPendingRemoval;
 // no in-place mode. One unit per platform: output_posix.cpp, output_windows.cpp.
 class TOutputTarget {
  public:
-  // `name` as the command line gave it; `stdoutFd` is what "-" means. Throws ESystemError.
+  // `name` as the user gave it (UTF-8); `stdoutFd` is what "-" means. Throws ESystemError, its
+  // message from FileTexts().
   TOutputTarget(const std::string& name, int stdoutFd);
   ~TOutputTarget();
   TOutputTarget(const TOutputTarget&) = delete;
@@ -69,9 +72,9 @@ class TOutputTarget {
     std::uint32_t Permissions = 0;
   };
   void OpenRegular(const TExisting* existing);
-  void StageInTemporaryFolder(const TText& reason);
+  void StageInTemporaryFolder(TInPlaceReason reason);
   void CopyInPlace();
-  [[noreturn]] void Fail(const char* pattern, int code) const;
+  [[noreturn]] void Fail(TFileFailure failure, int code) const;
 
   std::string name_;     // as given
   std::string display_;  // safe to print
@@ -87,9 +90,17 @@ class TOutputTarget {
   TExisting existing_;
 };
 
+// Writes `bytes` as the whole file `name` (UTF-8) by the rule above: the old file stays as it was
+// on any failure, and a file that cannot be replaced is written in place. How both windows save.
+// Throws ESystemError.
+void WriteWholeFile(const std::string& name, std::string_view bytes);
+
 // Installs the handlers that remove the hidden temporary files (of every thread) on SIGINT, SIGTERM
 // and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and the console closing) before the process ends as
-// usual.
+// usual. From the signal on no thread creates or renames a temporary file; one that was doing so
+// finishes first, so that every target is old or new. A write in place that has begun is
+// finished first (the program then ends by the signal, and says so); a second signal ends it at
+// once, and says that the file is damaged.
 void InstallTemporaryFileCleanup();
 
 // Which file a name refers to: device and inode, on Windows the volume and the file index.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The buffered writer through which karvelin-matrix writes every matrix.
+// The buffered writer through which the programs write every file.
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +19,7 @@ class EBrokenPipe : public Exception {
 };
 
 // A buffered writer on a file descriptor that it does not own. A failure throws
-// ESystemError(errno, "error writing to WHAT: reason"), EPIPE throws EBrokenPipe.
+// ESystemError(errno, "error writing to WHAT: reason", from FileTexts()), EPIPE throws EBrokenPipe.
 class TFdWriter {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;

@@ -17,17 +17,12 @@
 #include <random>
 #include <set>
 
-#include "cli_texts.h"
-#include "locale_text.h"
+#include "file_seams.h"
 #include "native_path.h"
 #include "output.h"
 
 namespace karvelin {
 namespace {
-
-[[noreturn]] void ThrowSystemError(int code, const char* pattern, const std::string& display) {
-  throw ESystemError(code, FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code));
-}
 
 // The C library's error number for a Windows error, so that messages read as on other systems.
 int ErrnoOf(DWORD error) {
@@ -70,7 +65,8 @@ int ErrnoOf(DWORD error) {
 
 // The temporary files that the handler must remove. The console runs its handler on a thread of
 // its own, so a lock is enough; the handler keeps it, so that no file is registered or given back
-// while the process ends.
+// while the process ends. A temporary is created and moved into place under the same lock, so
+// that the handler sees every file made before it, and none is made or moved after it.
 std::mutex pendingLock;
 std::set<const std::wstring*> pendingPaths;
 
@@ -115,16 +111,31 @@ class TPendingRemoval {
   TPendingRemoval& operator=(const TPendingRemoval&) = delete;
   ~TPendingRemoval() { Disarm(); }
 
-  void Arm(const std::wstring& path) noexcept {
+  // Registers `path` and runs `step` (which creates the file) under the handler's lock.
+  template <typename TStep>
+  auto Arm(const std::wstring& path, TStep step) {
     Disarm();
+    const std::lock_guard<std::mutex> lock(pendingLock);
     try {
       path_ = path;
-      const std::lock_guard<std::mutex> lock(pendingLock);
       pendingPaths.insert(&path_);
       armed_ = true;
     } catch (...) {
       // Without memory the file is only removed by the failure that follows.
     }
+    return step();
+  }
+  // Runs `step` (which moves the file away and returns a Windows error code) under the handler's
+  // lock; once it has succeeded the name is given back.
+  template <typename TStep>
+  DWORD Settle(TStep step) {
+    const std::lock_guard<std::mutex> lock(pendingLock);
+    const DWORD result = step();
+    if (result == ERROR_SUCCESS && armed_) {
+      pendingPaths.erase(&path_);
+      armed_ = false;
+    }
+    return result;
   }
   void Disarm() noexcept {
     if (!armed_) return;
@@ -141,19 +152,20 @@ class TPendingRemoval {
 // --- Output target --------------------------------------------------------------------------
 
 TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
-    : name_(name), display_(SafeName(name)), pending_(std::make_unique<TPendingRemoval>()) {
+    : name_(name), pending_(std::make_unique<TPendingRemoval>()) {
   if (name == "-") {
-    display_ = Tr(kTxtStandardOutput);
+    display_ = FileTexts().StandardOutput();
     fd_ = stdoutFd;
     return;
   }
+  display_ = FileTexts().DisplayName(name);
   path_ = name;
   const std::filesystem::path path = NativePath(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) Fail(kMsgCannotCreate, EISDIR);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) Fail(TFileFailure::Create, EISDIR);
     // A move needs only the folder's permission; the file's own must not be bypassed.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) Fail(kMsgCannotReplace, EACCES);
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) Fail(TFileFailure::Replace, EACCES);
   }
   // Opening what is there tells a device from a file, and whether the user may write it; it
   // changes nothing.
@@ -163,7 +175,7 @@ TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
   if (existing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
-      Fail(attributes != INVALID_FILE_ATTRIBUTES ? kMsgCannotReplace : kMsgCannotCreate,
+      Fail(attributes != INVALID_FILE_ATTRIBUTES ? TFileFailure::Replace : TFileFailure::Create,
            ErrnoOf(error));
     }
     OpenRegular(nullptr);
@@ -173,7 +185,7 @@ TOutputTarget::TOutputTarget(const std::string& name, int stdoutFd)
     fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(existing), _O_WRONLY | _O_BINARY);
     if (fd_ < 0) {
       CloseHandle(existing);
-      Fail(kMsgCannotCreate, EBADF);
+      Fail(TFileFailure::Create, EBADF);
     }
     ownsFd_ = true;
     mode_ = TMode::Device;
@@ -192,26 +204,30 @@ void TOutputTarget::OpenRegular(const TExisting* existing) {
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     const std::wstring temporary = (folder / HiddenName()).native();
-    pending_->Arm(temporary);
     // Shared for deletion, so that the console's handler can remove it while it is open.
-    const HANDLE handle =
-        CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The error is taken inside the step, before the lock is given back.
+    const HANDLE handle = pending_->Arm(temporary, [&] {
+      const HANDLE created =
+          CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+      return created;
+    });
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
       if (fd_ < 0) {
         CloseHandle(handle);
         DeleteFileW(temporary.c_str());
         pending_->Disarm();
-        Fail(kMsgCannotCreate, EMFILE);
+        Fail(TFileFailure::Create, EMFILE);
       }
       temporary_ = Utf8Name(std::filesystem::path(temporary));
+      if (FileSeams().TemporaryCreated != nullptr) FileSeams().TemporaryCreated(temporary_.c_str());
       return;
     }
-    error = GetLastError();
     pending_->Disarm();
   }
-  Fail(kMsgCannotCreate, ErrnoOf(error));
+  Fail(TFileFailure::Create, ErrnoOf(error));
 }
 
 TOutputTarget::~TOutputTarget() {
@@ -222,8 +238,8 @@ TOutputTarget::~TOutputTarget() {
   }
 }
 
-void TOutputTarget::Fail(const char* pattern, int code) const {
-  ThrowSystemError(code, pattern, display_);
+void TOutputTarget::Fail(TFileFailure failure, int code) const {
+  throw ESystemError(code, FileTexts().Failure(failure, display_, code, false));
 }
 
 void TOutputTarget::Commit() {
@@ -231,7 +247,7 @@ void TOutputTarget::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (mode_ == TMode::Device) {
-    if (::_close(fd) != 0) Fail(kMsgWriteFailed, errno);
+    if (::_close(fd) != 0) Fail(TFileFailure::Write, errno);
     return;
   }
   const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
@@ -239,12 +255,16 @@ void TOutputTarget::Commit() {
   const DWORD flushError = flushed ? 0 : GetLastError();
   ::_close(fd);
   const std::wstring temporary = NativePath(temporary_).native();
-  if (!flushed) Fail(kMsgWriteFailed, ErrnoOf(flushError));
-  if (!MoveFileExW(temporary.c_str(), NativePath(path_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Fail(kMsgCannotReplace, ErrnoOf(GetLastError()));  // the destructor removes the temporary
-  }
-  pending_->Disarm();
+  if (!flushed) Fail(TFileFailure::Write, ErrnoOf(flushError));
+  const std::wstring target = NativePath(path_).native();
+  const DWORD moved = pending_->Settle([&]() -> DWORD {
+    return MoveFileExW(temporary.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? ERROR_SUCCESS
+               : GetLastError();
+  });
+  // The destructor removes the temporary.
+  if (moved != ERROR_SUCCESS) Fail(TFileFailure::Replace, ErrnoOf(moved));
   temporary_.clear();
 }
 

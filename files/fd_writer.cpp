@@ -3,15 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "locale_text.h"
-#include "terminal.h"
+#include "descriptor.h"
+#include "file_texts.h"
 
 namespace karvelin {
 namespace {
 
 [[noreturn]] void ThrowWriteFailed(int code, const std::string& what) {
-  throw ESystemError(code,
-                     FormatPattern(TrCore(kMsgWriteFailed), {what}) + ": " + SystemReason(code));
+  throw ESystemError(code, FileTexts().Failure(TFileFailure::Write, what, code, false));
 }
 
 }  // namespace
