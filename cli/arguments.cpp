@@ -10,6 +10,7 @@
 
 #include "bitmap_texts.h"
 #include "conversion_run.h"
+#include "number_text.h"
 #include "cp1252.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -118,10 +119,23 @@ class TGivenOptions {
   throw EUsageError(FormatText(text, arguments));
 }
 
-const TOptionInfo* FindLong(std::span<const TOptionInfo> options, std::string_view name) {
+// The option of that name or, as getopt_long takes it, of which the name is the beginning of
+// one option only ("--rang" for "--range"); refuses a beginning that several options share.
+const TOptionInfo* FindLong(std::span<const TOptionInfo> options, std::string_view name,
+                            std::string_view shown) {
   for (const TOptionInfo& info : options)
     if (info.Long == name) return &info;
-  return nullptr;
+  const TOptionInfo* found = nullptr;
+  std::size_t count = 0;
+  std::string candidates;
+  for (const TOptionInfo& info : options) {
+    if (name.empty() || !info.Long.starts_with(name)) continue;
+    if (count++ > 0) candidates += ", ";
+    candidates.append("--").append(info.Long);
+    found = &info;
+  }
+  if (count > 1) Refuse(kTxtAmbiguousOption, {SafeName(shown), candidates});
+  return found;
 }
 
 const TOptionInfo* FindShort(std::span<const TOptionInfo> options, char name) {
@@ -177,7 +191,7 @@ TRawArguments ScanArguments(const std::vector<std::string>& args,
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       shown = arg.substr(0, equals);
-      info = FindLong(options, std::string_view(shown).substr(2));
+      info = FindLong(options, std::string_view(shown).substr(2), shown);
       if (equals != std::string::npos) value = arg.substr(equals + 1);
     } else {
       // Short flags may be grouped ("-qh"); a short option's value may follow at once ("-oX").
@@ -336,7 +350,7 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   TBitmapToolArguments result;
   if (given.ReadCommon(result)) return result;
 
-  TMatrixLayout& layout = result.Layout;
+  TMatrixReading& layout = result.Reading;
   if (given.Has(TOptionId::Range)) {
     layout.Range = ParseRange(given.Value(TOptionId::Range));
     layout.Form = TMatrixForm::NormalizedGray;
@@ -347,9 +361,9 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   if (given.Has(TOptionId::Separator)) {
     layout.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
-  if (given.Has(TOptionId::DecimalSeparator)) {
-    result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
-  }
+  layout.DecimalSeparator = given.Has(TOptionId::DecimalSeparator)
+                               ? ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator))
+                               : ReadRegionalDecimalSeparator();
   if (given.Has(TOptionId::Encoding)) {
     layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
   }

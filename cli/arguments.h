@@ -44,8 +44,7 @@ struct TMatrixToolArguments : TCommonArguments {
 
 // What karvelin-bitmap's command line asks for.
 struct TBitmapToolArguments : TCommonArguments {
-  TMatrixLayout Layout;                   // DecimalSeparator set by the tool, see below
-  std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
+  TMatrixReading Reading;  // the decimal separator given or the user's regional setting
   std::string Matrix;                     // "-": standard input
   std::optional<std::string> OutputFile;  // -o; "-": standard output
 };

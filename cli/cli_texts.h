@@ -4,6 +4,10 @@
 // the user's locale (locale_text.h); the core's own German texts are translated there too.
 // "%s" placeholders are filled in order by FormatText.
 
+#include <iterator>
+
+#include "messages.h"
+
 namespace karvelin {
 
 struct TText {
@@ -36,6 +40,8 @@ inline constexpr TText kTxtBadDecimalSeparator{
 inline constexpr TText kTxtBadForm{"Unbekannte Zahlenform „%s“ (erlaubt: winrgb, hex, normalized)",
                                    "unknown number form \"%s\" (allowed: winrgb, hex, normalized)"};
 inline constexpr TText kTxtUnknownOption{"Unbekannte Option: %s", "unknown option: %s"};
+inline constexpr TText kTxtAmbiguousOption{"Mehrdeutige Option: %s (möglich: %s)",
+                                           "ambiguous option: %s (possibilities: %s)"};
 inline constexpr TText kTxtMissingValue{"Option %s: Wert fehlt", "option %s: value missing"};
 inline constexpr TText kTxtNoValueAllowed{"Option %s nimmt keinen Wert",
                                           "option %s takes no value"};
@@ -92,32 +98,74 @@ inline constexpr TText kTxtReasonOwner{"fremder Besitzer", "another owner"};
 inline constexpr TText kTxtPhaseGray{"Umwandlung in Graustufen", "converting to grey"};
 inline constexpr TText kTxtPhaseMatrix{"Umwandlung in Matrix", "converting to matrix"};
 
-// --- The core's texts in English, beside the German originals (messages.h) -----------------------
+// --- The core's messages (messages.h), by their identity ------------------------------------------
+// The German is the window's text, where the tool does not say more; Subject is the form for a
+// line that names the message's file in front already ("bild.bmp: Datei kann nicht geöffnet
+// werden"), none where the message names no file or another one (an output).
 struct TCoreText {
-  const char* De;  // as the core writes it
-  const char* En;
+  TMessageId Id;
+  TText Text;
+  TText Subject = {nullptr, nullptr};
+  bool NamesFile = false;  // the argument is a file name, printed with SafeName
 };
 inline constexpr TCoreText kCoreTexts[] = {
-    {"Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält",
-     "a picture can only be changed if it holds a bitmap"},
-    {"Fehler bei Einfügen von RichEdit-Zeile", "error inserting a RichEdit line"},
-    {"Bitmap ist ungültig", "invalid bitmap"},
-    {"Ungültiges Symbol", "invalid icon"},
-    {"Metadatei ist ungültig", "invalid metafile"},
-    {"Stream-Read-Fehler", "stream read error (the file ends too early)"},
-    {"Unbekannte Bilddateierweiterung (.%s)", "unknown picture file extension (.%s)"},
-    {"Datei %s kann nicht geöffnet werden", "cannot open file %s"},
-    {"Bitmap ist zu groß (%s Pixel)", "bitmap too large (%s pixels)"},
-    {"Datei %s ist zu groß", "file %s is too large"},
-    {"Zu wenig Arbeitsspeicher", "out of memory"},
-    {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
-    {"Fehler beim Schreiben in %s", "error writing to %s"},
-    {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
-    // The picture formats library (formats/format_messages.h).
-    {"PNG-Datei ist ungültig (%s)", "invalid PNG file (%s)"},
-    {"JPEG-Datei ist ungültig (%s)", "invalid JPEG file (%s)"},
-    {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"},
+    {TMessageId::NotABitmap,
+     {"Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält",
+      "a picture can only be changed if it holds a bitmap"}},
+    {TMessageId::LineInsertFailed,
+     {"Fehler bei Einfügen von RichEdit-Zeile", "error inserting a RichEdit line"}},
+    {TMessageId::BitmapInvalid, {"Bitmap ist ungültig", "invalid bitmap"}},
+    {TMessageId::IconInvalid, {"Ungültiges Symbol", "invalid icon"}},
+    {TMessageId::MetafileInvalid, {"Metadatei ist ungültig", "invalid metafile"}},
+    {TMessageId::StreamRead,
+     {"Stream-Read-Fehler (die Datei endet zu früh)",
+      "stream read error (the file ends too early)"}},
+    {TMessageId::UnknownExtension,
+     {"Unbekannte Bilddateierweiterung (.%s)", "unknown picture file extension (.%s)"}},
+    {TMessageId::CannotOpen,
+     {"Datei %s kann nicht geöffnet werden", "cannot open file %s"},
+     {"Datei kann nicht geöffnet werden", "cannot open file"},
+     true},
+    {TMessageId::BitmapTooLarge, {"Bitmap ist zu groß (%s Pixel)", "bitmap too large (%s pixels)"}},
+    {TMessageId::FileTooLarge,
+     {"Datei %s ist zu groß", "file %s is too large"},
+     {"Datei ist zu groß", "file is too large"},
+     true},
+    {TMessageId::OutOfMemory, {"Zu wenig Arbeitsspeicher", "out of memory"}},
+    {TMessageId::CannotCreate,
+     {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
+     {nullptr, nullptr},
+     true},
+    {TMessageId::WriteFailed,
+     {"Fehler beim Schreiben in %s", "error writing to %s"},
+     {nullptr, nullptr},
+     true},
+    {TMessageId::CannotReplace,
+     {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
+     {nullptr, nullptr},
+     true},
+    {TMessageId::PngInvalid, {"PNG-Datei ist ungültig (%s)", "invalid PNG file (%s)"}},
+    {TMessageId::JpegInvalid, {"JPEG-Datei ist ungültig (%s)", "invalid JPEG file (%s)"}},
+    {TMessageId::NetpbmInvalid, {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"}},
+    {TMessageId::NetpbmMagic, {"Kennung", "magic number"}},
+    {TMessageId::NetpbmHeaderEnd, {"Ende des Kopfes", "end of header"}},
+    {TMessageId::NetpbmWidth, {"Breite %s", "width %s"}},
+    {TMessageId::NetpbmHeight, {"Höhe %s", "height %s"}},
+    {TMessageId::NetpbmMaxval, {"Höchstwert %s", "maxval %s"}},
+    {TMessageId::NetpbmSample, {"Abtastwert %s", "sample %s"}},
+    {TMessageId::NetpbmField, {"%s", "%s"}},
 };
+
+// Every message has its entry, at the place of its identity: a new message cannot go without.
+constexpr bool CoreTextsComplete() {
+  if (std::size(kCoreTexts) != static_cast<std::size_t>(TMessageId::Count)) return false;
+  for (std::size_t i = 0; i < std::size(kCoreTexts); ++i) {
+    if (static_cast<std::size_t>(kCoreTexts[i].Id) != i) return false;
+    if (kCoreTexts[i].Text.De == nullptr || kCoreTexts[i].Text.En == nullptr) return false;
+  }
+  return true;
+}
+static_assert(CoreTextsComplete(), "kCoreTexts holds every message of messages.h, in order");
 
 // --- Help -------------------------------------------------------------------------------------
 // Laid out for help2man: a usage line, a description, "Options:", further sections.

@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void ThrowWriteFailed(int code, const std::string& what) {
   throw ESystemError(code,
-                     FormatPattern(TrCore(kMsgWriteFailed), {what}) + ": " + SystemReason(code));
+                     FormatPattern(Tr(kMsgWriteFailed), {what}) + ": " + SystemReason(code));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class TOutputTarget {
   void OpenRegular(const TExisting* existing);
   void StageInTemporaryFolder(const TText& reason);
   void CopyInPlace();
-  [[noreturn]] void Fail(const char* pattern, int code) const;
+  [[noreturn]] void Fail(const TMessage& pattern, int code) const;
 
   std::string name_;     // as given
   std::string display_;  // safe to print

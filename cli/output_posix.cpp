@@ -23,8 +23,9 @@ namespace {
 // Links followed before a name counts as a loop, as the kernel does.
 constexpr int kMaxSymlinkHops = 40;
 
-[[noreturn]] void ThrowSystemError(int code, const char* pattern, const std::string& display) {
-  throw ESystemError(code, FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code));
+[[noreturn]] void ThrowSystemError(int code, const TMessage& pattern,
+                                   const std::string& display) {
+  throw ESystemError(code, FormatPattern(Tr(pattern), {display}) + ": " + SystemReason(code));
 }
 
 // --- Removal of a named temporary on a signal ---------------------------------------------------
@@ -314,7 +315,7 @@ TOutputTarget::~TOutputTarget() {
   }
 }
 
-void TOutputTarget::Fail(const char* pattern, int code) const {
+void TOutputTarget::Fail(const TMessage& pattern, int code) const {
   ThrowSystemError(code, pattern, display_);
 }
 
@@ -441,7 +442,7 @@ void TOutputTarget::CopyInPlace() {
   if (::close(out) != 0 && code == 0 && errno != EINTR) code = errno;
   if (code != 0 && !touched) Fail(kMsgWriteFailed, code);
   if (code != 0) {
-    throw ESystemError(code, FormatPattern(TrCore(kMsgWriteFailed), {display_}) + ": " +
+    throw ESystemError(code, FormatPattern(Tr(kMsgWriteFailed), {display_}) + ": " +
                                  SystemReason(code) + " (" + Tr(kTxtOldFileDamaged) + ")");
   }
 }

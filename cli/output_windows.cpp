@@ -25,8 +25,9 @@
 namespace karvelin {
 namespace {
 
-[[noreturn]] void ThrowSystemError(int code, const char* pattern, const std::string& display) {
-  throw ESystemError(code, FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code));
+[[noreturn]] void ThrowSystemError(int code, const TMessage& pattern,
+                                   const std::string& display) {
+  throw ESystemError(code, FormatPattern(Tr(pattern), {display}) + ": " + SystemReason(code));
 }
 
 // The C library's error number for a Windows error, so that messages read as on other systems.
@@ -222,7 +223,7 @@ TOutputTarget::~TOutputTarget() {
   }
 }
 
-void TOutputTarget::Fail(const char* pattern, int code) const {
+void TOutputTarget::Fail(const TMessage& pattern, int code) const {
   ThrowSystemError(code, pattern, display_);
 }
 

@@ -77,7 +77,7 @@ void TPicture::LoadFromFile(const std::filesystem::path& path) {
   const std::string fileName = Utf8Name(path);
   const std::string extension = FileExtension(fileName);
   const TKind kind = KindOfExtension(extension);
-  if (kind == TKind::None) throw EInvalidGraphic(FormatMessage(kMsgUnknownExtension, extension));
+  if (kind == TKind::None) throw EInvalidGraphic(kMsgUnknownExtension, extension);
   TByteBuffer bytes = ReadWholeFile(path, fileName);
   // The new graphic replaces the old one only once it has been read whole. A raster takes the
   // file's bytes over rather than copying its pixels out of them.

@@ -8,8 +8,8 @@
 namespace karvelin {
 namespace {
 
-[[noreturn]] void Fail(const char* pattern, const QString& path) {
-  throw Exception(FormatMessage(pattern, path.toStdString()));
+[[noreturn]] void Fail(const TMessage& message, const QString& path) {
+  throw Exception(message, path.toStdString());
 }
 
 }  // namespace

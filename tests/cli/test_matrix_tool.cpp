@@ -236,7 +236,7 @@ TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
             "bad.bmp: ist keine BMP-Datei (GIF)\n"
             "meta.wmf: ist eine Metadatei und hat keine Pixel zum Umwandeln (Ein Bild kann nur "
             "geändert werden, wenn es ein Bitmap enthält)\n"
-            "missing.bmp: Datei missing.bmp kann nicht geöffnet werden: Datei oder Verzeichnis "
+            "missing.bmp: Datei kann nicht geöffnet werden: Datei oder Verzeichnis "
             "nicht gefunden\n"
             "karvelin-matrix: 3 von 5 Bildern fehlgeschlagen\n");
   EXPECT_EQ(ReadFile(dir_ / "out" / "pic.txt"), kSixPixelsWinRgb);
@@ -250,7 +250,7 @@ TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
   EXPECT_EQ(english.Status, 1);
   EXPECT_EQ(english.Err,
             "bad.bmp: is not a BMP file (GIF)\n"
-            "a\\nb.bmp: cannot open file a\\nb.bmp: No such file or directory\n"
+            "a\\nb.bmp: cannot open file: No such file or directory\n"
             "karvelin-matrix: 2 of 2 pictures failed\n");
 }
 
