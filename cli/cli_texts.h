@@ -144,8 +144,11 @@ inline constexpr TCoreText kCoreTexts[] = {
      {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
      {nullptr, nullptr},
      true},
-    {TMessageId::PngInvalid, {"PNG-Datei ist ungültig (%s)", "invalid PNG file (%s)"}},
-    {TMessageId::JpegInvalid, {"JPEG-Datei ist ungültig (%s)", "invalid JPEG file (%s)"}},
+    // The libraries speak English only: their text is quoted as theirs.
+    {TMessageId::PngInvalid,
+     {"PNG-Datei ist ungültig (libpng meldet „%s“)", "invalid PNG file (libpng: \"%s\")"}},
+    {TMessageId::JpegInvalid,
+     {"JPEG-Datei ist ungültig (libjpeg meldet „%s“)", "invalid JPEG file (libjpeg: \"%s\")"}},
     {TMessageId::NetpbmInvalid, {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"}},
     {TMessageId::NetpbmMagic, {"Kennung", "magic number"}},
     {TMessageId::NetpbmHeaderEnd, {"Ende des Kopfes", "end of header"}},

@@ -149,7 +149,7 @@ TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
     {"gif.bmp", 1, "", "standard input: is not a BMP file (GIF)\n"},
 #if KARVELIN_HAVE_FORMATS
     {"two.ppm", 0, "197121\t16777215\t\r\n", ""},
-    {"png.bmp", 1, "", "standard input: invalid PNG file (t[20]of: invalid chunk type)\n"},
+    {"png.bmp", 1, "", "standard input: invalid PNG file (libpng: \"t[20]of: invalid chunk type\")\n"},
 #else
     {"png.bmp", 1, "", "standard input: is not a BMP file (PNG)\n"},
 #endif
