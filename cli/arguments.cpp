@@ -11,6 +11,10 @@
 #include "bitmap_texts.h"
 #include "conversion_run.h"
 #include "number_text.h"
+#include "picture.h"
+#if KARVELIN_HAVE_FORMATS
+#include "picture_formats.h"
+#endif
 #include "cp1252.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -39,7 +43,8 @@ enum class TOptionId {
   Encoding,
   Channel,
   Channels,
-  Jobs
+  Jobs,
+  Portable
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -66,6 +71,7 @@ constexpr TOptionEntry kOptions[] = {
     {{"channel", 0, true, Id(TOptionId::Channel)}, kMatrix},
     {{"channels", 0, false, Id(TOptionId::Channels)}, kMatrix},
     {{"no-trailing-separator", 0, false, Id(TOptionId::NoTrailingSeparator)}, kMatrix},
+    {{"portable", 0, false, Id(TOptionId::Portable)}, kMatrix},
     {{"line-end", 0, true, Id(TOptionId::LineEnd)}, kMatrix},
     {{"encoding", 0, true, Id(TOptionId::Encoding)}, kMatrix | kBitmap},
     {{"output", 'o', true, Id(TOptionId::Output)}, kMatrix | kBitmap},
@@ -307,13 +313,19 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   if (given.Has(TOptionId::Separator)) {
     result.Options.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
+  // --portable: what numpy, Octave, MATLAB, R and spreadsheets read as they stand; the options
+  // that it stands for, given too, say otherwise in any order.
+  const bool portable = given.Has(TOptionId::Portable);
   if (given.Has(TOptionId::DecimalSeparator)) {
     result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
+  } else if (portable) {
+    result.DecimalSeparator = '.';
   }
   result.Jobs =
       given.Has(TOptionId::Jobs) ? ParseJobs(given.Value(TOptionId::Jobs)) : AvailableCores();
   TMatrixLayout& layout = result.Layout;
-  layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator);
+  layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator) && !portable;
+  if (portable) layout.LineEnd = "\n", layout.Encoding = TMatrixEncoding::Utf8;
   if (given.Has(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(given.Value(TOptionId::LineEnd));
   if (given.Has(TOptionId::Encoding))
     layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
@@ -374,6 +386,19 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   if (given.Operands().size() != 1) Refuse(kTxtBmpOneMatrix, {});
   result.Matrix = given.Operands()[0];
   return result;
+}
+
+std::vector<std::string> PictureExtensions() {
+  std::vector<std::string> extensions;
+  for (const std::string_view extension : WindowPictureExtensions()) {
+    extensions.emplace_back(extension);
+  }
+#if KARVELIN_HAVE_FORMATS
+  for (const TPictureFormatInfo& format : PictureFormats()) {
+    for (const std::string_view extension : format.Extensions) extensions.emplace_back(extension);
+  }
+#endif
+  return extensions;
 }
 
 std::string OutputDirTarget(const std::string& dir, const std::string& picture,

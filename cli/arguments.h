@@ -80,6 +80,10 @@ TMatrixEncoding ParseEncoding(const std::string& text);  // windows-1252, utf-8
 std::string ParseLineEnd(const std::string& text);       // crlf, lf
 TMatrixChannel ParseChannel(const std::string& text);    // red, green, blue, gray
 
+// The extensions of the pictures that karvelin-matrix reads (lower case): the window's kinds and
+// the picture formats, for the shell completion's test.
+std::vector<std::string> PictureExtensions();
+
 // The options of each tool, for the shell completion's test.
 std::span<const TOptionInfo> MatrixToolOptions() noexcept;
 std::span<const TOptionInfo> BitmapToolOptions() noexcept;

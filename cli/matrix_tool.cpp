@@ -369,6 +369,11 @@ int TMatrixTool::Work() {
   } else {
     RefreshDecimalSeparator();
   }
+  // Several matrices on standard output follow each other with no boundary between them, which
+  // a reader of one matrix (numpy, Octave) takes for one taller matrix: said before they come.
+  if (!arguments_.OutputDir && arguments_.Pictures.size() > 1 && !arguments_.Quiet) {
+    Say(Name(), FormatText(kTxtConcatenated, {std::to_string(arguments_.Pictures.size())}));
+  }
 
   std::size_t failures = 0;
   if (PicturesInParallel()) {
