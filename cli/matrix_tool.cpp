@@ -370,8 +370,10 @@ int TMatrixTool::Work() {
     RefreshDecimalSeparator();
   }
   // Several matrices on standard output follow each other with no boundary between them, which
-  // a reader of one matrix (numpy, Octave) takes for one taller matrix: said before they come.
-  if (!arguments_.OutputDir && arguments_.Pictures.size() > 1 && !arguments_.Quiet) {
+  // a reader of one matrix (numpy, Octave) takes for one taller matrix. Into a pipe that is what
+  // awk or a sum wants; into a file the user most likely meant --output-dir: said before.
+  if (!arguments_.OutputDir && arguments_.Pictures.size() > 1 && !arguments_.Quiet &&
+      IsRegularFile(OutFd())) {
     Say(Name(), FormatText(kTxtConcatenated, {std::to_string(arguments_.Pictures.size())}));
   }
 

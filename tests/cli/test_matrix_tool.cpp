@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "arguments.h"
 #include "errors.h"
 #include "matrix_tool.h"
+#include "progress.h"
 #include "support/bmp_builder.h"
 #include "tool_runner.h"
 
@@ -419,6 +421,42 @@ TEST_F(MatrixToolTest, PortableMatricesReadTheSameEverywhere) {
             "karvelin-matrix: note: the matrices of the 2 pictures follow each other with no "
             "boundary; --output-dir writes a file for each\n");
   EXPECT_EQ(RunTool(dir_, {"-q", "pic.bmp", "pic.bmp"}).Err, "");
+}
+
+// The progress line on a terminal without escape sequences (TERM=dumb): spaces clear it.
+TEST(ProgressDisplay, ADumbTerminalGetsNoEscapeSequences) {
+  const char* term = std::getenv("TERM");
+  const std::string saved = term != nullptr ? term : "";
+  for (const bool dumb : {true, false}) {
+    SCOPED_TRACE(dumb);
+    ::setenv("TERM", dumb ? "dumb" : "xterm", 1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+      TProgressDisplay progress(fds[1], "pic.bmp", true);
+      progress.SetPhase("matrix", 100);
+      progress.SetDone(100);
+      progress.SetPhase("x", 100);
+      progress.SetDone(5);
+    }
+    ::close(fds[1]);
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    ::close(fds[0]);
+    if (dumb) {
+      // The shorter line covers the longer one; the clearing covers the shorter one.
+      EXPECT_EQ(shown, "\rpic.bmp: matrix 100 %\rpic.bmp: x 5 %" + std::string(7, ' ') + "\r" +
+                           std::string(14, ' ') + "\r");
+    } else {
+      EXPECT_EQ(shown, "\rpic.bmp: matrix 100 %\x1b[K\rpic.bmp: x 5 %\x1b[K\r\x1b[K");
+    }
+  }
+  if (term != nullptr) {
+    ::setenv("TERM", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TERM");
+  }
 }
 
 TEST_F(MatrixToolTest, HelpAndVersionInBothLanguages) {
