@@ -18,10 +18,15 @@ Exception::Exception(const TMessage& message, const TMessage& reason, std::strin
       argument_(std::move(argument)) {}
 
 std::string FormatMessage(const char* pattern, const std::string& argument) {
-  std::string text(pattern);
+  // Put together rather than replaced in place: GCC 12 sees a size beyond any object in the
+  // inlined replace (-Wstringop-overflow, at the link of an optimised aarch64 build).
+  const std::string_view text(pattern);
   const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
+  if (at == std::string_view::npos) return std::string(text);
+  std::string message;
+  message.reserve(text.size() - 2 + argument.size());
+  message.append(text.substr(0, at)).append(argument).append(text.substr(at + 2));
+  return message;
 }
 
 namespace {
