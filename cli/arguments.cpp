@@ -374,8 +374,8 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
     layout.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
   layout.DecimalSeparator = given.Has(TOptionId::DecimalSeparator)
-                               ? ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator))
-                               : ReadRegionalDecimalSeparator();
+                                ? ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator))
+                                : ReadRegionalDecimalSeparator();
   if (given.Has(TOptionId::Encoding)) {
     layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
   }

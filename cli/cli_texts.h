@@ -103,7 +103,7 @@ inline constexpr TText kTxtReasonOwner{"fremder Besitzer", "another owner"};
 inline constexpr TText kTxtPhaseGray{"Umwandlung in Graustufen", "converting to grey"};
 inline constexpr TText kTxtPhaseMatrix{"Umwandlung in Matrix", "converting to matrix"};
 
-// --- The core's messages (messages.h), by their identity ------------------------------------------
+// --- The core's messages (messages.h), by their identity ---------------------------------------
 // The German is the window's text, where the tool does not say more; Subject is the form for a
 // line that names the message's file in front already ("bild.bmp: Datei kann nicht geöffnet
 // werden"), none where the message names no file or another one (an output).

@@ -10,8 +10,7 @@ namespace karvelin {
 namespace {
 
 [[noreturn]] void ThrowWriteFailed(int code, const std::string& what) {
-  throw ESystemError(code,
-                     FormatPattern(Tr(kMsgWriteFailed), {what}) + ": " + SystemReason(code));
+  throw ESystemError(code, FormatPattern(Tr(kMsgWriteFailed), {what}) + ": " + SystemReason(code));
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ namespace {
 // Links followed before a name counts as a loop, as the kernel does.
 constexpr int kMaxSymlinkHops = 40;
 
-[[noreturn]] void ThrowSystemError(int code, const TMessage& pattern,
-                                   const std::string& display) {
+[[noreturn]] void ThrowSystemError(int code, const TMessage& pattern, const std::string& display) {
   throw ESystemError(code, FormatPattern(Tr(pattern), {display}) + ": " + SystemReason(code));
 }
 

@@ -25,8 +25,7 @@
 namespace karvelin {
 namespace {
 
-[[noreturn]] void ThrowSystemError(int code, const TMessage& pattern,
-                                   const std::string& display) {
+[[noreturn]] void ThrowSystemError(int code, const TMessage& pattern, const std::string& display) {
   throw ESystemError(code, FormatPattern(Tr(pattern), {display}) + ": " + SystemReason(code));
 }
 

@@ -47,7 +47,8 @@ void TProgressDisplay::Clear() noexcept {
   shown_ = false;
   if (DumbTerminal()) {
     // Without allocating: the destructor clears too.
-    static constexpr char kSpaces[] = "                                                                ";
+    static constexpr char kSpaces[] =
+        "                                                                ";
     WriteMessage(fd_, "\r");
     for (std::size_t left = width_; left > 0;) {
       const std::size_t n = left < sizeof kSpaces - 1 ? left : sizeof kSpaces - 1;

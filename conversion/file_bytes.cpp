@@ -13,8 +13,7 @@ namespace karvelin {
 TByteBuffer ReadWholeFile(const std::filesystem::path& path, const std::string& fileName) {
   std::error_code error;
   // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
-  if (!std::filesystem::is_regular_file(path, error))
-    throw EFOpenError(kMsgCannotOpen, fileName);
+  if (!std::filesystem::is_regular_file(path, error)) throw EFOpenError(kMsgCannotOpen, fileName);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EFOpenError(kMsgCannotOpen, fileName);
   in.seekg(0, std::ios::end);

@@ -208,8 +208,10 @@ TNetpbmHeader ReadPamHeader(TNetpbmReader& reader) {
   }
   for (const TKnown& known : kKnown) {
     if (tuple == known.Name) {
-      if (h.Depth != known.Depth) Refuse(kMsgNetpbmField, "DEPTH " + std::to_string(h.Depth) + " " + tuple);
-      if (known.Tuple == TTuple::BlackAndWhite && h.Maxval != 1) Refuse(kMsgNetpbmField, "MAXVAL " + tuple);
+      if (h.Depth != known.Depth)
+        Refuse(kMsgNetpbmField, "DEPTH " + std::to_string(h.Depth) + " " + tuple);
+      if (known.Tuple == TTuple::BlackAndWhite && h.Maxval != 1)
+        Refuse(kMsgNetpbmField, "MAXVAL " + tuple);
       h.Tuple = known.Tuple;
       return h;
     }

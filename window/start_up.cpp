@@ -37,12 +37,13 @@ const char* NoDisplayText() {
 }
 
 const char* PlatformFailedText() {
-  return German() ? "karvelin: das Fenster kann auf dieser Anzeige nicht starten (siehe Qts Meldung "
-                    "darüber); ohne erreichbare Anzeige geht es unter einem virtuellen X-Server: "
-                    "xvfb-run -a karvelin\n"
-                  : "karvelin: the window cannot start on this display (see Qt's message above); "
-                    "without a display it can reach, a virtual X server serves: "
-                    "xvfb-run -a karvelin\n";
+  return German()
+             ? "karvelin: das Fenster kann auf dieser Anzeige nicht starten (siehe Qts Meldung "
+               "darüber); ohne erreichbare Anzeige geht es unter einem virtuellen X-Server: "
+               "xvfb-run -a karvelin\n"
+             : "karvelin: the window cannot start on this display (see Qt's message above); "
+               "without a display it can reach, a virtual X server serves: "
+               "xvfb-run -a karvelin\n";
 }
 
 // Qt ends a platform that does not start with a fatal message and an abort ("Reinstalling the
@@ -104,8 +105,8 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
     }
   }
   const std::string platform = RequestedPlatform(argc, argv);
-  const bool onDisplay = platform.empty() || platform.starts_with("xcb") ||
-                         platform.starts_with("wayland");
+  const bool onDisplay =
+      platform.empty() || platform.starts_with("xcb") || platform.starts_with("wayland");
   if (onDisplay && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     std::fputs(NoDisplayText(), stderr);
     return 1;
