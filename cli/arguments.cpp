@@ -10,6 +10,11 @@
 
 #include "bitmap_texts.h"
 #include "conversion_run.h"
+#include "number_text.h"
+#include "picture.h"
+#if KARVELIN_HAVE_FORMATS
+#include "picture_formats.h"
+#endif
 #include "cp1252.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -38,7 +43,8 @@ enum class TOptionId {
   Encoding,
   Channel,
   Channels,
-  Jobs
+  Jobs,
+  Portable
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -65,6 +71,7 @@ constexpr TOptionEntry kOptions[] = {
     {{"channel", 0, true, Id(TOptionId::Channel)}, kMatrix},
     {{"channels", 0, false, Id(TOptionId::Channels)}, kMatrix},
     {{"no-trailing-separator", 0, false, Id(TOptionId::NoTrailingSeparator)}, kMatrix},
+    {{"portable", 0, false, Id(TOptionId::Portable)}, kMatrix},
     {{"line-end", 0, true, Id(TOptionId::LineEnd)}, kMatrix},
     {{"encoding", 0, true, Id(TOptionId::Encoding)}, kMatrix | kBitmap},
     {{"output", 'o', true, Id(TOptionId::Output)}, kMatrix | kBitmap},
@@ -118,10 +125,23 @@ class TGivenOptions {
   throw EUsageError(FormatText(text, arguments));
 }
 
-const TOptionInfo* FindLong(std::span<const TOptionInfo> options, std::string_view name) {
+// The option of that name or, as getopt_long takes it, of which the name is the beginning of
+// one option only ("--rang" for "--range"); refuses a beginning that several options share.
+const TOptionInfo* FindLong(std::span<const TOptionInfo> options, std::string_view name,
+                            std::string_view shown) {
   for (const TOptionInfo& info : options)
     if (info.Long == name) return &info;
-  return nullptr;
+  const TOptionInfo* found = nullptr;
+  std::size_t count = 0;
+  std::string candidates;
+  for (const TOptionInfo& info : options) {
+    if (name.empty() || !info.Long.starts_with(name)) continue;
+    if (count++ > 0) candidates += ", ";
+    candidates.append("--").append(info.Long);
+    found = &info;
+  }
+  if (count > 1) Refuse(kTxtAmbiguousOption, {SafeName(shown), candidates});
+  return found;
 }
 
 const TOptionInfo* FindShort(std::span<const TOptionInfo> options, char name) {
@@ -177,7 +197,7 @@ TRawArguments ScanArguments(const std::vector<std::string>& args,
     if (arg[1] == '-') {
       const std::size_t equals = arg.find('=');
       shown = arg.substr(0, equals);
-      info = FindLong(options, std::string_view(shown).substr(2));
+      info = FindLong(options, std::string_view(shown).substr(2), shown);
       if (equals != std::string::npos) value = arg.substr(equals + 1);
     } else {
       // Short flags may be grouped ("-qh"); a short option's value may follow at once ("-oX").
@@ -293,13 +313,19 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   if (given.Has(TOptionId::Separator)) {
     result.Options.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
+  // --portable: what numpy, Octave, MATLAB, R and spreadsheets read as they stand; the options
+  // that it stands for, given too, say otherwise in any order.
+  const bool portable = given.Has(TOptionId::Portable);
   if (given.Has(TOptionId::DecimalSeparator)) {
     result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
+  } else if (portable) {
+    result.DecimalSeparator = '.';
   }
   result.Jobs =
       given.Has(TOptionId::Jobs) ? ParseJobs(given.Value(TOptionId::Jobs)) : AvailableCores();
   TMatrixLayout& layout = result.Layout;
-  layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator);
+  layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator) && !portable;
+  if (portable) layout.LineEnd = "\n", layout.Encoding = TMatrixEncoding::Utf8;
   if (given.Has(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(given.Value(TOptionId::LineEnd));
   if (given.Has(TOptionId::Encoding))
     layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
@@ -336,7 +362,7 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   TBitmapToolArguments result;
   if (given.ReadCommon(result)) return result;
 
-  TMatrixLayout& layout = result.Layout;
+  TMatrixReading& layout = result.Reading;
   if (given.Has(TOptionId::Range)) {
     layout.Range = ParseRange(given.Value(TOptionId::Range));
     layout.Form = TMatrixForm::NormalizedGray;
@@ -347,9 +373,9 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   if (given.Has(TOptionId::Separator)) {
     layout.Separator = ParseSeparator(given.Value(TOptionId::Separator));
   }
-  if (given.Has(TOptionId::DecimalSeparator)) {
-    result.DecimalSeparator = ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator));
-  }
+  layout.DecimalSeparator = given.Has(TOptionId::DecimalSeparator)
+                                ? ParseDecimalSeparator(given.Value(TOptionId::DecimalSeparator))
+                                : ReadRegionalDecimalSeparator();
   if (given.Has(TOptionId::Encoding)) {
     layout.Encoding = ParseEncoding(given.Value(TOptionId::Encoding));
   }
@@ -360,6 +386,19 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   if (given.Operands().size() != 1) Refuse(kTxtBmpOneMatrix, {});
   result.Matrix = given.Operands()[0];
   return result;
+}
+
+std::vector<std::string> PictureExtensions() {
+  std::vector<std::string> extensions;
+  for (const std::string_view extension : WindowPictureExtensions()) {
+    extensions.emplace_back(extension);
+  }
+#if KARVELIN_HAVE_FORMATS
+  for (const TPictureFormatInfo& format : PictureFormats()) {
+    for (const std::string_view extension : format.Extensions) extensions.emplace_back(extension);
+  }
+#endif
+  return extensions;
 }
 
 std::string OutputDirTarget(const std::string& dir, const std::string& picture,

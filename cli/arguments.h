@@ -44,8 +44,7 @@ struct TMatrixToolArguments : TCommonArguments {
 
 // What karvelin-bitmap's command line asks for.
 struct TBitmapToolArguments : TCommonArguments {
-  TMatrixLayout Layout;                   // DecimalSeparator set by the tool, see below
-  std::optional<char> DecimalSeparator;   // Windows-1252; none: the user's regional setting
+  TMatrixReading Reading;  // the decimal separator given or the user's regional setting
   std::string Matrix;                     // "-": standard input
   std::optional<std::string> OutputFile;  // -o; "-": standard output
 };
@@ -80,6 +79,10 @@ char ParseDecimalSeparator(const std::string& raw);      // one Windows-1252 cha
 TMatrixEncoding ParseEncoding(const std::string& text);  // windows-1252, utf-8
 std::string ParseLineEnd(const std::string& text);       // crlf, lf
 TMatrixChannel ParseChannel(const std::string& text);    // red, green, blue, gray
+
+// The extensions of the pictures that karvelin-matrix reads (lower case): the window's kinds and
+// the picture formats, for the shell completion's test.
+std::vector<std::string> PictureExtensions();
 
 // The options of each tool, for the shell completion's test.
 std::span<const TOptionInfo> MatrixToolOptions() noexcept;

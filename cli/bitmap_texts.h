@@ -84,14 +84,14 @@ inline constexpr TText kTxtBmpHelp{
     "  Zeile und Spalte; dann wird nichts geschrieben. Leere Zeilen am Dateiende\n"
     "  zählen nicht. Grenzen wie beim Laden: 2^28 Pixel, 1 GiB.\n"
     "\n"
-    "Beispiel:\n"
-    "  karvelin-matrix --form=hex bild.bmp > bild.txt\n"
-    "  karvelin-bitmap -o zurück.bmp bild.txt\n"
-    "\n"
     "Exit-Status:\n"
     "  0  Bild geschrieben\n"
     "  1  Matrix fehlerhaft oder Datei nicht lesbar oder schreibbar\n"
-    "  2  falscher Aufruf\n",
+    "  2  falscher Aufruf\n"
+    "\n"
+    "Beispiele:\n"
+    "  $ karvelin-matrix --form=hex bild.bmp > bild.txt\n"
+    "  $ karvelin-bitmap -o zurück.bmp bild.txt\n",
     "Usage: karvelin-bitmap [OPTION]... MATRIX\n"
     "Turns a text matrix of karvelin-matrix or of the window back into a picture: a\n"
     "24-bit BMP file with one pixel per value and one pixel row per text line.\n"
@@ -126,13 +126,13 @@ inline constexpr TText kTxtBmpHelp{
     "  column; nothing is written then. Empty lines at the end of the file do not\n"
     "  count. The limits are the loader's: 2^28 pixels, 1 GiB.\n"
     "\n"
-    "Example:\n"
-    "  karvelin-matrix --form=hex picture.bmp > picture.txt\n"
-    "  karvelin-bitmap -o back.bmp picture.txt\n"
-    "\n"
     "Exit status:\n"
     "  0  picture written\n"
     "  1  a faulty matrix, or a file that cannot be read or written\n"
-    "  2  wrong usage\n"};
+    "  2  wrong usage\n"
+    "\n"
+    "Examples:\n"
+    "  $ karvelin-matrix --form=hex picture.bmp > picture.txt\n"
+    "  $ karvelin-bitmap -o back.bmp picture.txt\n"};
 
 }  // namespace karvelin

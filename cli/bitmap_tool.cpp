@@ -60,16 +60,12 @@ class TBitmapTool final : public TToolFrame {
 
 const TCommonArguments& TBitmapTool::ParseArguments(const std::vector<std::string>& args) {
   arguments_ = ParseBitmapToolArguments(args);
-  if (!arguments_.Help && !arguments_.Version) {
-    arguments_.Layout.DecimalSeparator =
-        arguments_.DecimalSeparator ? *arguments_.DecimalSeparator : ReadRegionalDecimalSeparator();
-    CheckArguments();
-  }
+  if (!arguments_.Help && !arguments_.Version) CheckArguments();
   return arguments_;
 }
 
 void TBitmapTool::CheckArguments() const {
-  const TMatrixLayout& layout = arguments_.Layout;
+  const TMatrixReading& layout = arguments_.Reading;
   if (layout.Form == TMatrixForm::NormalizedGray && layout.Separator &&
       layout.Separator->find(layout.DecimalSeparator) != std::string::npos) {
     const char decimal[] = {layout.DecimalSeparator, 0};
@@ -98,15 +94,16 @@ int TBitmapTool::Work() {
     int fd = InFd();
     if (!fromStandardInput) {
       if (const int code = OpenFileForReading(arguments_.Matrix, file.Fd(), size); code != 0) {
-        throw ESystemError(
-            code, FormatPattern(TrCore(kMsgCannotOpen), {display}) + ": " + SystemReason(code));
+        // The line names the matrix in front: the message does not repeat it.
+        throw ESystemError(code,
+                           std::string(TrSubject(kMsgCannotOpen)) + ": " + SystemReason(code));
       }
       fd = file.Fd();
     }
     const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
     TProgressDisplay progress(ErrFd(), ToLocaleEncoding(display),
                               terminal && size > kProgressMinBytes);
-    const TPixelRows rows = ReadMatrix(fd, display, arguments_.Layout, progress, size);
+    const TPixelRows rows = ReadMatrix(fd, arguments_.Reading, progress, size);
     progress.Clear();
     file.Close();
     // The output is opened only now: a faulty matrix leaves no trace of a file.

@@ -4,6 +4,10 @@
 // the user's locale (locale_text.h); the core's own German texts are translated there too.
 // "%s" placeholders are filled in order by FormatText.
 
+#include <iterator>
+
+#include "messages.h"
+
 namespace karvelin {
 
 struct TText {
@@ -36,6 +40,8 @@ inline constexpr TText kTxtBadDecimalSeparator{
 inline constexpr TText kTxtBadForm{"Unbekannte Zahlenform „%s“ (erlaubt: winrgb, hex, normalized)",
                                    "unknown number form \"%s\" (allowed: winrgb, hex, normalized)"};
 inline constexpr TText kTxtUnknownOption{"Unbekannte Option: %s", "unknown option: %s"};
+inline constexpr TText kTxtAmbiguousOption{"Mehrdeutige Option: %s (möglich: %s)",
+                                           "ambiguous option: %s (possibilities: %s)"};
 inline constexpr TText kTxtMissingValue{"Option %s: Wert fehlt", "option %s: value missing"};
 inline constexpr TText kTxtNoValueAllowed{"Option %s nimmt keinen Wert",
                                           "option %s takes no value"};
@@ -76,6 +82,11 @@ inline constexpr TText kTxtMetafileHasNoPixels{
 inline constexpr TText kTxtNotBmp{"ist keine BMP-Datei (%s)", "is not a BMP file (%s)"};
 inline constexpr TText kTxtUnknownContent{"ist weder BMP-Datei noch Symbol noch Metadatei",
                                           "is neither a BMP file nor an icon nor a metafile"};
+inline constexpr TText kTxtConcatenated{
+    "Hinweis: die Matrizen der %s Bilder folgen ohne Grenze aufeinander; --output-dir schreibt "
+    "eine Datei je Bild",
+    "note: the matrices of the %s pictures follow each other with no boundary; --output-dir "
+    "writes a file for each"};
 inline constexpr TText kTxtSummary{"%s von %s Bildern fehlgeschlagen", "%s of %s pictures failed"};
 inline constexpr TText kTxtInPlace{"Datei %s wird an Ort und Stelle überschrieben (%s)",
                                    "file %s is overwritten in place (%s)"};
@@ -103,32 +114,77 @@ inline constexpr TText kTxtInPlaceAbandoned{
 inline constexpr TText kTxtPhaseGray{"Umwandlung in Graustufen", "converting to grey"};
 inline constexpr TText kTxtPhaseMatrix{"Umwandlung in Matrix", "converting to matrix"};
 
-// --- The core's texts in English, beside the German originals (messages.h) -----------------------
+// --- The core's messages (messages.h), by their identity ---------------------------------------
+// The German is the window's text, where the tool does not say more; Subject is the form for a
+// line that names the message's file in front already ("bild.bmp: Datei kann nicht geöffnet
+// werden"), none where the message names no file or another one (an output).
 struct TCoreText {
-  const char* De;  // as the core writes it
-  const char* En;
+  TMessageId Id;
+  TText Text;
+  TText Subject = {nullptr, nullptr};
+  bool NamesFile = false;  // the argument is a file name, printed with SafeName
 };
 inline constexpr TCoreText kCoreTexts[] = {
-    {"Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält",
-     "a picture can only be changed if it holds a bitmap"},
-    {"Fehler bei Einfügen von RichEdit-Zeile", "error inserting a RichEdit line"},
-    {"Bitmap ist ungültig", "invalid bitmap"},
-    {"Ungültiges Symbol", "invalid icon"},
-    {"Metadatei ist ungültig", "invalid metafile"},
-    {"Stream-Read-Fehler", "stream read error (the file ends too early)"},
-    {"Unbekannte Bilddateierweiterung (.%s)", "unknown picture file extension (.%s)"},
-    {"Datei %s kann nicht geöffnet werden", "cannot open file %s"},
-    {"Bitmap ist zu groß (%s Pixel)", "bitmap too large (%s pixels)"},
-    {"Datei %s ist zu groß", "file %s is too large"},
-    {"Zu wenig Arbeitsspeicher", "out of memory"},
-    {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
-    {"Fehler beim Schreiben in %s", "error writing to %s"},
-    {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
-    // The picture formats library (formats/format_messages.h).
-    {"PNG-Datei ist ungültig (%s)", "invalid PNG file (%s)"},
-    {"JPEG-Datei ist ungültig (%s)", "invalid JPEG file (%s)"},
-    {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"},
+    {TMessageId::NotABitmap,
+     {"Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält",
+      "a picture can only be changed if it holds a bitmap"}},
+    {TMessageId::LineInsertFailed,
+     {"Fehler bei Einfügen von RichEdit-Zeile", "error inserting a RichEdit line"}},
+    {TMessageId::BitmapInvalid, {"Bitmap ist ungültig", "invalid bitmap"}},
+    {TMessageId::IconInvalid, {"Ungültiges Symbol", "invalid icon"}},
+    {TMessageId::MetafileInvalid, {"Metadatei ist ungültig", "invalid metafile"}},
+    {TMessageId::StreamRead,
+     {"Stream-Read-Fehler (die Datei endet zu früh)",
+      "stream read error (the file ends too early)"}},
+    {TMessageId::UnknownExtension,
+     {"Unbekannte Bilddateierweiterung (.%s)", "unknown picture file extension (.%s)"}},
+    {TMessageId::CannotOpen,
+     {"Datei %s kann nicht geöffnet werden", "cannot open file %s"},
+     {"Datei kann nicht geöffnet werden", "cannot open file"},
+     true},
+    {TMessageId::BitmapTooLarge, {"Bitmap ist zu groß (%s Pixel)", "bitmap too large (%s pixels)"}},
+    {TMessageId::FileTooLarge,
+     {"Datei %s ist zu groß", "file %s is too large"},
+     {"Datei ist zu groß", "file is too large"},
+     true},
+    {TMessageId::OutOfMemory, {"Zu wenig Arbeitsspeicher", "out of memory"}},
+    {TMessageId::CannotCreate,
+     {"Datei %s kann nicht erstellt werden", "cannot create file %s"},
+     {nullptr, nullptr},
+     true},
+    {TMessageId::WriteFailed,
+     {"Fehler beim Schreiben in %s", "error writing to %s"},
+     {nullptr, nullptr},
+     true},
+    {TMessageId::CannotReplace,
+     {"Datei %s kann nicht ersetzt werden", "cannot replace file %s"},
+     {nullptr, nullptr},
+     true},
+    // The libraries speak English only: their text is quoted as theirs.
+    {TMessageId::PngInvalid,
+     {"PNG-Datei ist ungültig (libpng meldet „%s“)", "invalid PNG file (libpng: \"%s\")"}},
+    {TMessageId::JpegInvalid,
+     {"JPEG-Datei ist ungültig (libjpeg meldet „%s“)", "invalid JPEG file (libjpeg: \"%s\")"}},
+    {TMessageId::NetpbmInvalid, {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"}},
+    {TMessageId::NetpbmMagic, {"Kennung", "magic number"}},
+    {TMessageId::NetpbmHeaderEnd, {"Ende des Kopfes", "end of header"}},
+    {TMessageId::NetpbmWidth, {"Breite %s", "width %s"}},
+    {TMessageId::NetpbmHeight, {"Höhe %s", "height %s"}},
+    {TMessageId::NetpbmMaxval, {"Höchstwert %s", "maxval %s"}},
+    {TMessageId::NetpbmSample, {"Abtastwert %s", "sample %s"}},
+    {TMessageId::NetpbmField, {"%s", "%s"}},
 };
+
+// Every message has its entry, at the place of its identity: a new message cannot go without.
+constexpr bool CoreTextsComplete() {
+  if (std::size(kCoreTexts) != static_cast<std::size_t>(TMessageId::Count)) return false;
+  for (std::size_t i = 0; i < std::size(kCoreTexts); ++i) {
+    if (static_cast<std::size_t>(kCoreTexts[i].Id) != i) return false;
+    if (kCoreTexts[i].Text.De == nullptr || kCoreTexts[i].Text.En == nullptr) return false;
+  }
+  return true;
+}
+static_assert(CoreTextsComplete(), "kCoreTexts holds every message of messages.h, in order");
 
 // --- Help -------------------------------------------------------------------------------------
 // Laid out for help2man: a usage line, a description, "Options:", further sections.
@@ -159,8 +215,12 @@ inline constexpr TText kTxtHelp{
     "      --line-end=ENDE        Zeilenende crlf (Vorgabe) oder lf\n"
     "      --encoding=KODIERUNG   Zeichensatz windows-1252 (Vorgabe) oder utf-8\n"
     "                             (ohne Byte-Order-Mark)\n"
+    "      --portable             die Matrix für numpy, Octave, MATLAB, R und\n"
+    "                             Tabellenkalkulationen: --no-trailing-separator\n"
+    "                             --line-end=lf --decimal-separator=. --encoding=utf-8\n"
     "  -o, --output=DATEI         ein Bild: in DATEI schreiben statt auf die\n"
-    "                             Standardausgabe; „-“ ist die Standardausgabe\n"
+    "                             Standardausgabe; „-“ ist die Standardausgabe,\n"
+    "                             auf der mehrere Bilder ohne Grenze aufeinander folgen\n"
     "      --output-dir=VERZ      mehrere Bilder: je VERZ/NAME.txt, NAME der Dateiname\n"
     "                             des Bildes ohne seine letzte Endung\n"
     "  -j, --jobs=N               Bilder und Zeilen in N Threads umwandeln (Vorgabe:\n"
@@ -169,8 +229,10 @@ inline constexpr TText kTxtHelp{
     "  -h, --help                 diese Hilfe anzeigen und beenden\n"
     "      --version              Versionsnummer anzeigen und beenden\n"
     "\n"
-    "Wird eine Option mehrmals angegeben, gilt die letzte. Ein Wert darf mit „-“\n"
-    "beginnen (--separator -); „--“ beendet die Optionen.\n"
+    "Wird eine Option mehrmals angegeben, gilt die letzte; die Optionen, für die\n"
+    "--portable steht, gelten neben ihm in jeder Reihenfolge. Ein Wert darf mit „-“\n"
+    "beginnen (--separator -); „--“ beendet die Optionen. Eine lange Option darf\n"
+    "abgekürzt werden, solange sie eindeutig bleibt (--rang=3).\n"
     "\n"
     "Ausgabedateien:\n"
     "  Eine Datei wird erst ersetzt, wenn die Matrix vollständig geschrieben ist; bei\n"
@@ -194,20 +256,26 @@ inline constexpr TText kTxtHelp{
     "  umrechnen. Das sind die Pixel von Pillows Image.open(f).convert(\"RGB\"), außer wo\n"
     "  Pillow Genauigkeit verliert: es behält von 16-Bit-Werten in PNG-Dateien allein das\n"
     "  obere Byte und kappt 16-Bit-Grau bei 255. Bilder über 2^28 Pixel oder 1 GiB werden\n"
-    "  abgewiesen, bevor Speicher für sie belegt wird. Ohne libpng und libjpeg gebaut\n"
-    "  (etwa für Windows) liest karvelin-matrix nur BMP.\n"
-    "\n"
-    "Für numpy, Excel und awk:\n"
-    "  karvelin-matrix --form=winrgb --no-trailing-separator --line-end=lf bild.bmp > m.txt\n"
-    "  python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
-    "  Die Hexadezimalform braucht dort comments=None, denn numpy liest „#“ als Kommentar.\n"
-    "  karvelin-bitmap macht aus einer solchen Matrix wieder ein Bild.\n"
+    "  abgewiesen, bevor Speicher für sie belegt wird.\n"
     "\n"
     "Exit-Status:\n"
     "  0  alle Bilder umgewandelt\n"
     "  1  mindestens ein Bild fehlgeschlagen\n"
     "  2  falscher Aufruf\n"
-    "Eine geschlossene Pipe beendet das Programm ohne Meldung durch das Signal SIGPIPE.\n",
+    "Eine geschlossene Pipe beendet das Programm ohne Meldung durch das Signal SIGPIPE.\n"
+    "\n"
+    "Beispiele:\n"
+    "  $ karvelin-matrix --form=winrgb --portable bild.bmp > m.txt\n"
+    "  $ python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
+    "  $ octave --eval 'disp(size(dlmread(\"m.txt\", \"\\t\")))'\n"
+    "  $ mkdir -p aus && karvelin-matrix --channels --output-dir=aus bild.bmp\n"
+    "  $ karvelin-bitmap -o zurück.bmp m.txt\n"
+    "\n"
+    "  Mit --portable entsteht die Matrix, die numpy, Octave, MATLAB, R und\n"
+    "  Tabellenkalkulationen lesen, wie sie ist: ohne liest Octave das Trennzeichen am\n"
+    "  Zeilenende als eine weitere Spalte aus Nullen, und numpy weist die Datei ab.\n"
+    "  Die Hexadezimalform braucht in numpy comments=None, denn numpy liest „#“ als\n"
+    "  Kommentar. karvelin-bitmap macht aus einer solchen Matrix wieder ein Bild.\n",
     "Usage: karvelin-matrix [OPTION]... PICTURE...\n"
     "Converts pictures (BMP, PNG, JPEG, Netpbm) into a text matrix of numbers, by default\n"
     "byte for byte the file that the window's \"Textdatei speichern\" saves: one line per\n"
@@ -234,8 +302,12 @@ inline constexpr TText kTxtHelp{
     "      --line-end=END         line end crlf (the default) or lf\n"
     "      --encoding=ENCODING    character set windows-1252 (the default) or utf-8\n"
     "                             (without a byte-order mark)\n"
+    "      --portable             the matrix for numpy, Octave, MATLAB, R and\n"
+    "                             spreadsheets: --no-trailing-separator --line-end=lf\n"
+    "                             --decimal-separator=. --encoding=utf-8\n"
     "  -o, --output=FILE          one picture: write FILE instead of standard output;\n"
-    "                             \"-\" is standard output\n"
+    "                             \"-\" is standard output, where several pictures\n"
+    "                             follow each other with no boundary\n"
     "      --output-dir=DIR       several pictures: DIR/NAME.txt each, NAME the picture's\n"
     "                             file name without its last extension\n"
     "  -j, --jobs=N               convert pictures and rows on N threads (default:\n"
@@ -244,8 +316,10 @@ inline constexpr TText kTxtHelp{
     "  -h, --help                 display this help and exit\n"
     "      --version              output version information and exit\n"
     "\n"
-    "When an option is given more than once, the last one counts. A value may begin\n"
-    "with \"-\" (--separator -); \"--\" ends the options.\n"
+    "When an option is given more than once, the last one counts; the options that\n"
+    "--portable stands for count beside it in any order. A value may begin with \"-\"\n"
+    "(--separator -); \"--\" ends the options. A long option may be abbreviated as long\n"
+    "as it stays unambiguous (--rang=3).\n"
     "\n"
     "Output files:\n"
     "  A file is replaced only once the matrix is written completely; on a failure it stays\n"
@@ -267,19 +341,25 @@ inline constexpr TText kTxtHelp{
     "  libjpeg and Pillow convert them. These are the pixels of Pillow's\n"
     "  Image.open(f).convert(\"RGB\"), except where Pillow loses precision: it keeps only\n"
     "  the high byte of 16-bit PNG samples and clips 16-bit grey at 255. Pictures larger\n"
-    "  than 2^28 pixels or 1 GiB are refused before memory is taken for them. Built\n"
-    "  without libpng and libjpeg (as for Windows), karvelin-matrix reads BMP only.\n"
-    "\n"
-    "For numpy, Excel and awk:\n"
-    "  karvelin-matrix --form=winrgb --no-trailing-separator --line-end=lf pic.bmp > m.txt\n"
-    "  python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
-    "  The hexadecimal form needs comments=None there, as numpy reads \"#\" as a comment.\n"
-    "  karvelin-bitmap turns such a matrix back into a picture.\n"
+    "  than 2^28 pixels or 1 GiB are refused before memory is taken for them.\n"
     "\n"
     "Exit status:\n"
     "  0  every picture converted\n"
     "  1  at least one picture failed\n"
     "  2  wrong usage\n"
-    "A closed pipe ends the program without a message, by the signal SIGPIPE.\n"};
+    "A closed pipe ends the program without a message, by the signal SIGPIPE.\n"
+    "\n"
+    "Examples:\n"
+    "  $ karvelin-matrix --form=winrgb --portable pic.bmp > m.txt\n"
+    "  $ python3 -c 'import numpy; print(numpy.loadtxt(\"m.txt\", delimiter=\"\\t\"))'\n"
+    "  $ octave --eval 'disp(size(dlmread(\"m.txt\", \"\\t\")))'\n"
+    "  $ mkdir -p out && karvelin-matrix --channels --output-dir=out pic.bmp\n"
+    "  $ karvelin-bitmap -o back.bmp m.txt\n"
+    "\n"
+    "  With --portable, the matrix is what numpy, Octave, MATLAB, R and spreadsheets\n"
+    "  read as it stands: without it, Octave reads the separator at the end of a line\n"
+    "  as one more column of zeros, and numpy refuses the file. The hexadecimal form\n"
+    "  needs comments=None in numpy, as numpy reads \"#\" as a comment. karvelin-bitmap\n"
+    "  turns such a matrix back into a picture.\n"};
 
 }  // namespace karvelin

@@ -74,6 +74,10 @@ void InitLocaleEncoding() {
 }
 
 std::string SystemReason(int code) {
+  // German in our own words where the C library may have no German texts installed.
+  if (GermanMessages()) {
+    if (const char* german = GermanSystemReason(code)) return german;
+  }
   const char* reason = std::strerror(code);
   std::string text = reason != nullptr ? reason : "?";
   if (!localeEncoding.empty()) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "locale_encoding.h"
 #include "locale_text.h"
@@ -19,6 +20,11 @@ bool MessagesAreGerman() {
 void InitLocaleEncoding() {}
 
 std::string SystemReason(int code) {
+  // The C runtime's texts are English whatever the user's language.
+  if (GermanMessages()) {
+    if (const char* german = GermanSystemReason(code)) return german;
+    return "Systemfehler " + std::to_string(code);
+  }
   const char* reason = std::strerror(code);
   if (reason == nullptr || *reason == '\0') return "?";
   const int size = static_cast<int>(std::strlen(reason));

@@ -1,5 +1,6 @@
 #include "locale_text.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 
@@ -86,22 +87,6 @@ std::string EscapeUtf8(std::string_view text, bool escapeBackslash = true) {
   return out;
 }
 
-// Splits `text` along the pattern's "%s": the argument when the rest matches exactly.
-std::optional<std::string_view> MatchPattern(std::string_view text, std::string_view pattern) {
-  const std::size_t at = pattern.find("%s");
-  if (at == std::string_view::npos) {
-    if (text == pattern) return std::string_view{};
-    return std::nullopt;
-  }
-  const std::string_view prefix = pattern.substr(0, at);
-  const std::string_view suffix = pattern.substr(at + 2);
-  if (text.size() < prefix.size() + suffix.size() || !text.starts_with(prefix) ||
-      !text.ends_with(suffix)) {
-    return std::nullopt;
-  }
-  return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
-}
-
 // The file layer's texts in the tools' language.
 class TToolFileTexts final : public TFileTexts {
  public:
@@ -109,10 +94,10 @@ class TToolFileTexts final : public TFileTexts {
   std::string StandardOutput() const override { return Tr(kTxtStandardOutput); }
   std::string Failure(TFileFailure failure, const std::string& display, int code,
                       bool damaged) const override {
-    const char* pattern = failure == TFileFailure::Create    ? kMsgCannotCreate
-                          : failure == TFileFailure::Replace ? kMsgCannotReplace
-                                                             : kMsgWriteFailed;
-    std::string message = FormatPattern(TrCore(pattern), {display}) + ": " + SystemReason(code);
+    const TMessage& pattern = failure == TFileFailure::Create    ? kMsgCannotCreate
+                              : failure == TFileFailure::Replace ? kMsgCannotReplace
+                                                                 : kMsgWriteFailed;
+    std::string message = FormatPattern(Tr(pattern), {display}) + ": " + SystemReason(code);
     if (damaged) message += std::string(" (") + Tr(kTxtOldFileDamaged) + ")";
     return message;
   }
@@ -181,12 +166,13 @@ std::string FormatText(const TText& text, std::initializer_list<std::string_view
   return FormatPattern(Tr(text), arguments);
 }
 
-const char* TrCore(const char* pattern) noexcept {
-  if (germanMessages) return pattern;
-  for (const TCoreText& text : kCoreTexts) {
-    if (std::strcmp(text.De, pattern) == 0) return text.En;
-  }
-  return pattern;
+const char* Tr(const TMessage& message) noexcept {
+  return Tr(kCoreTexts[static_cast<std::size_t>(message.Id)].Text);
+}
+
+const char* TrSubject(const TMessage& message) noexcept {
+  const TCoreText& text = kCoreTexts[static_cast<std::size_t>(message.Id)];
+  return text.Subject.De != nullptr ? Tr(text.Subject) : Tr(text.Text);
 }
 
 std::string SafeText(std::string_view utf8) {
@@ -197,13 +183,64 @@ std::string SafePathText(std::string_view utf8) {
   return EscapeUtf8(utf8, false);
 }
 
-std::string LocalizeCoreMessage(std::string_view message) {
-  for (const TCoreText& text : kCoreTexts) {
-    if (const auto argument = MatchPattern(message, text.De)) {
-      return FormatPattern(germanMessages ? text.De : text.En, {SafeName(*argument)});
-    }
+std::string LocalMessage(const Exception& error, bool subjectInFront) {
+  const TMessage* message = error.Message();
+  if (message == nullptr) return error.what();
+  const TCoreText& text = kCoreTexts[static_cast<std::size_t>(message->Id)];
+  if (subjectInFront && text.Subject.De != nullptr) return Tr(text.Subject);
+  std::string argument;
+  if (const TMessage* reason = error.Reason()) {
+    argument = FormatPattern(Tr(*reason), {SafeText(error.Argument())});
+  } else {
+    argument = text.NamesFile ? SafeName(error.Argument()) : SafeText(error.Argument());
   }
-  return EscapeUtf8(message);
+  return FormatPattern(Tr(text.Text), {argument});
+}
+
+const char* GermanSystemReason(int code) noexcept {
+  // The wording of the GNU C library's German texts.
+  switch (code) {
+    case EPERM:
+      return "Die Operation ist nicht erlaubt";
+    case ENOENT:
+      return "Datei oder Verzeichnis nicht gefunden";
+    case EIO:
+      return "Eingabe-/Ausgabefehler";
+    case EBADF:
+      return "Ungültiger Dateideskriptor";
+    case ENOMEM:
+      return "Nicht genügend Hauptspeicher verfügbar";
+    case EACCES:
+      return "Keine Berechtigung";
+    case EBUSY:
+      return "Das Gerät oder die Ressource ist belegt";
+    case EEXIST:
+      return "Die Datei existiert bereits";
+    case EXDEV:
+      return "Ungültige Verknüpfung über Gerätegrenzen hinweg";
+    case ENOTDIR:
+      return "Ist kein Verzeichnis";
+    case EISDIR:
+      return "Ist ein Verzeichnis";
+    case EINVAL:
+      return "Das Argument ist ungültig";
+    case EMFILE:
+      return "Zu viele offene Dateien";
+    case EFBIG:
+      return "Datei zu groß";
+    case ENOSPC:
+      return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+    case EROFS:
+      return "Dateisystem ist nur lesbar";
+    case EPIPE:
+      return "Datenübergabe unterbrochen (broken pipe)";
+    case ENAMETOOLONG:
+      return "Der Dateiname ist zu lang";
+    case ELOOP:
+      return "Zu viele Ebenen aus symbolischen Verknüpfungen";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace karvelin

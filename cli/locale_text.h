@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli_texts.h"
+#include "errors.h"
 #include "locale_encoding.h"
 
 namespace karvelin {
@@ -34,16 +35,23 @@ std::string FormatText(const TText& text, std::initializer_list<std::string_view
 std::string FormatPattern(std::string_view pattern,
                           std::initializer_list<std::string_view> arguments);
 
-// A pattern of the core (messages.h, German) in the current language.
-const char* TrCore(const char* pattern) noexcept;
+// A message of the core (messages.h) in the current language, "%s" unfilled.
+const char* Tr(const TMessage& message) noexcept;
+// Its form for a line that names its file in front already; the whole message where it has none.
+const char* TrSubject(const TMessage& message) noexcept;
 
 // UTF-8 text for a message, with control characters escaped as SafeName does.
 std::string SafeText(std::string_view utf8);
 // SafeText for a Windows file name, whose backslashes separate folders: they stay single.
 std::string SafePathText(std::string_view utf8);
 
-// A message of the core (German, messages.h) in the current language, with the file names it
-// holds printed safely.
-std::string LocalizeCoreMessage(std::string_view message);
+// A failure of the core in the current language, by the message's identity and argument (a file
+// name printed with SafeName); without the file's name where `subjectInFront` and the message
+// has such a form. A failure without identity is the text that the tool made in that language.
+std::string LocalMessage(const Exception& error, bool subjectInFront);
+
+// A system error's reason (errno) in German for the codes that the tools meet, or none: the
+// C library of Windows, and one without German texts, speaks English only.
+const char* GermanSystemReason(int code) noexcept;
 
 }  // namespace karvelin

@@ -20,18 +20,23 @@ enum class TMatrixEncoding : std::uint8_t { Auto, Cp1252, Utf8 };
 // What a value stands for: the pixel's colour or one channel's level.
 enum class TMatrixChannel : std::uint8_t { Color, Red, Green, Blue, Gray };
 
-// How a matrix is written. karvelin-matrix takes the values' form, range and separator from its
-// conversion options (TConvertOptions) and the rest from here; karvelin-bitmap reads by the
-// first five fields.
+// How a matrix is written beyond its values: karvelin-matrix takes the values' form, range,
+// separator and decimal separator from its conversion options (TConvertOptions and the core's
+// decimal separator), the rest from here. The defaults give the window's file.
 struct TMatrixLayout {
+  TMatrixEncoding Encoding = TMatrixEncoding::Auto;  // Auto: Windows-1252; no byte-order mark
+  TMatrixChannel Channel = TMatrixChannel::Color;
+  bool TrailingSeparator = true;  // the separator after the last value of a line too
+  std::string LineEnd = "\r\n";
+};
+
+// How a matrix is read (karvelin-bitmap): what the reader is told, the rest it recognises.
+struct TMatrixReading {
   TMatrixForm Form = TMatrixForm::Auto;
   std::int16_t Range = 255;              // NormalizedGray only
   std::optional<std::string> Separator;  // Windows-1252; none: recognised in the first line
   char DecimalSeparator = '.';           // Windows-1252
-  TMatrixEncoding Encoding = TMatrixEncoding::Auto;  // no byte-order mark either way
-  TMatrixChannel Channel = TMatrixChannel::Color;
-  bool TrailingSeparator = true;  // the separator after the last value of a line too
-  std::string LineEnd = "\r\n";
+  TMatrixEncoding Encoding = TMatrixEncoding::Auto;  // Auto: recognised from the bytes
 };
 
 // A matrix that cannot be read as a picture; what() names the row and column (1-based) in the

@@ -224,9 +224,8 @@ const char* PictureFormatOf(std::string_view head) noexcept {
 
 class TMatrixReader {
  public:
-  TMatrixReader(int fd, const std::string& what, const TMatrixLayout& layout,
-                TProgressDisplay& progress)
-      : fd_(fd), what_(what), layout_(layout), progress_(progress) {
+  TMatrixReader(int fd, const TMatrixReading& layout, TProgressDisplay& progress)
+      : fd_(fd), layout_(layout), progress_(progress) {
     buffer_.resize(kReadSize + 2 * kMaxValueLength + 64);
   }
 
@@ -263,8 +262,7 @@ class TMatrixReader {
                               TValueStatus status) const;
 
   int fd_;
-  const std::string& what_;
-  TMatrixLayout layout_;
+  TMatrixReading layout_;
   TProgressDisplay& progress_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
@@ -293,7 +291,8 @@ void TMatrixReader::Fill(std::size_t size) {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int code = errno;
-      throw ESystemError(code, what_ + ": " + FormatText(kTxtBmpReadFailed, {SystemReason(code)}));
+      // The line names the matrix in front.
+      throw ESystemError(code, FormatText(kTxtBmpReadFailed, {SystemReason(code)}));
     }
     if (n == 0) eof_ = true;
     const std::size_t start = end_;
@@ -595,10 +594,10 @@ TValueStatus ParseMatrixValue(std::string_view text, TMatrixForm form, std::int1
   return TValueStatus::Unknown;
 }
 
-TPixelRows ReadMatrix(int fd, const std::string& what, const TMatrixLayout& layout,
-                      TProgressDisplay& progress, std::uint64_t expectedSize) {
+TPixelRows ReadMatrix(int fd, const TMatrixReading& layout, TProgressDisplay& progress,
+                      std::uint64_t expectedSize) {
   progress.SetPhase(Tr(kTxtBmpPhaseRead), expectedSize);
-  TMatrixReader reader(fd, what, layout, progress);
+  TMatrixReader reader(fd, layout, progress);
   return reader.Read();
 }
 

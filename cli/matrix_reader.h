@@ -68,9 +68,10 @@ enum class TValueStatus : std::uint8_t { Ok, Unknown, OutOfRange, Negative };
 TValueStatus ParseMatrixValue(std::string_view text, TMatrixForm form, std::int16_t range,
                               std::string_view decimal, TColor& color) noexcept;
 
-// Reads the whole matrix from `fd` (`what` names it in messages). Throws EMatrixError for a
-// faulty matrix, ESystemError for a failed read, EOutOfMemory beyond the limits.
-TPixelRows ReadMatrix(int fd, const std::string& what, const TMatrixLayout& layout,
-                      TProgressDisplay& progress, std::uint64_t expectedSize);
+// Reads the whole matrix from `fd`. Throws EMatrixError for a faulty matrix, ESystemError for a
+// failed read, EOutOfMemory beyond the limits; their messages leave naming the matrix to the
+// line they stand in.
+TPixelRows ReadMatrix(int fd, const TMatrixReading& layout, TProgressDisplay& progress,
+                      std::uint64_t expectedSize);
 
 }  // namespace karvelin

@@ -369,6 +369,13 @@ int TMatrixTool::Work() {
   } else {
     RefreshDecimalSeparator();
   }
+  // Several matrices on standard output follow each other with no boundary between them, which
+  // a reader of one matrix (numpy, Octave) takes for one taller matrix. Into a pipe that is what
+  // awk or a sum wants; into a file the user most likely meant --output-dir: said before.
+  if (!arguments_.OutputDir && arguments_.Pictures.size() > 1 && !arguments_.Quiet &&
+      IsRegularFile(OutFd())) {
+    Say(Name(), FormatText(kTxtConcatenated, {std::to_string(arguments_.Pictures.size())}));
+  }
 
   std::size_t failures = 0;
   if (PicturesInParallel()) {

@@ -59,24 +59,22 @@ TKind KindOfContent(std::string_view head) {
   return TKind::None;
 }
 
-[[noreturn]] void ThrowCannotOpen(const std::string& display, int code) {
-  throw ESystemError(code,
-                     FormatPattern(TrCore(kMsgCannotOpen), {display}) + ": " + SystemReason(code));
+// The line names the input in front: the message does not repeat it.
+[[noreturn]] void ThrowCannotOpen(int code) {
+  throw ESystemError(code, std::string(TrSubject(kMsgCannotOpen)) + ": " + SystemReason(code));
 }
 
 // Standard input, read whole: from a regular file straight into one buffer of its size; from a
 // pipe in chunks that grow with the input, which are then moved into one buffer, each chunk
 // released as soon as it has been copied. So the input is held about once, never in a buffer
 // that grows by copying, and it is refused as soon as it passes the size limit.
-TByteBuffer ReadStandardInput(int inFd, const std::string& display) {
-  const auto tooLarge = [&] {
-    return EOutOfMemory(FormatPattern(TrCore(kMsgFileTooLarge), {display}));
-  };
+TByteBuffer ReadStandardInput(int inFd) {
+  const auto tooLarge = [&] { return EOutOfMemory(std::string(TrSubject(kMsgFileTooLarge))); };
   const auto readInto = [&](std::uint8_t* into, std::size_t size) -> std::size_t {
     for (;;) {
       const ssize_t n = ::read(inFd, into, size);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) ThrowCannotOpen(display, errno);
+      if (errno != EINTR) ThrowCannotOpen(errno);
     }
   };
   TByteBuffer whole;
@@ -140,8 +138,7 @@ TByteBuffer ReadStandardInput(int inFd, const std::string& display) {
 }
 
 void LoadFromStandardInput(int inFd, TPicture& picture) {
-  const std::string display = Tr(kTxtStandardInput);
-  TByteBuffer data = ReadStandardInput(inFd, display);
+  TByteBuffer data = ReadStandardInput(inFd);
   const std::string_view head(reinterpret_cast<const char*>(data.data()),
                               std::min<std::size_t>(data.size(), 64));
   const char* className = nullptr;
@@ -193,10 +190,9 @@ bool IsWindowExtension(std::string extension) {
 // Refuses a file whose first bytes say that it is another format than its extension claims,
 // and gives a failure to open its reason. Returns the file's first bytes.
 std::string CheckPictureFile(const std::string& name) {
-  const std::string display = SafeName(name);
   char head[64];
   std::size_t n = 0;
-  if (const int code = ReadFileHead(name, head, n); code != 0) ThrowCannotOpen(display, code);
+  if (const int code = ReadFileHead(name, head, n); code != 0) ThrowCannotOpen(code);
   if (n == 0) return {};
   const std::string_view bytes(head, n);
   std::string extension = FileExtension(name);
@@ -214,7 +210,7 @@ std::string CheckPictureFile(const std::string& name) {
 void CheckHasPixels(const TPicture& picture) {
   const TGraphic* graphic = picture.Graphic();
   if (graphic == nullptr || picture.Bitmap() != nullptr) return;
-  const std::string reason = LocalizeCoreMessage(kMsgNotABitmap);
+  const std::string reason = Tr(kMsgNotABitmap);
   if (dynamic_cast<const TIcon*>(graphic) != nullptr) {
     throw EInvalidOperation(FormatText(kTxtIconHasNoPixels, {reason}));
   }

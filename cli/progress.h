@@ -44,6 +44,7 @@ class TProgressDisplay {
   std::uint64_t total_ = 0;
   std::uint64_t next_ = 0;  // the step at which the next percentage begins
   bool shown_ = false;
+  std::size_t width_ = 0;  // of the line shown, for a terminal without escape sequences
   const std::atomic<std::size_t>* turn_ = nullptr;
   std::size_t mine_ = 0;
 };

@@ -15,6 +15,9 @@ namespace karvelin {
 // escape sequences this turns on (NUL, files and pipes are none).
 bool IsTerminal(int fd) noexcept;
 
+// Whether the descriptor is a regular file (standard output redirected into one).
+bool IsRegularFile(int fd) noexcept;
+
 // Writes the whole text to the descriptor, unbuffered; a failing standard error has nobody left
 // to tell, so failures are ignored. A Windows console is given the text as UTF-16, files and
 // pipes get the bytes as they stand.

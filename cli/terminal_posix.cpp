@@ -1,5 +1,6 @@
 // The terminal on POSIX systems.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,11 @@ namespace karvelin {
 
 bool IsTerminal(int fd) noexcept {
   return ::isatty(fd) == 1;
+}
+
+bool IsRegularFile(int fd) noexcept {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void WriteMessage(int fd, std::string_view text) noexcept {

@@ -22,6 +22,11 @@ HANDLE ConsoleOf(int fd) noexcept {
 
 }  // namespace
 
+bool IsRegularFile(int fd) noexcept {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
 bool IsTerminal(int fd) noexcept {
   const HANDLE console = ConsoleOf(fd);
   if (console == nullptr) return false;

@@ -23,9 +23,16 @@ int TToolFrame::Main(const std::vector<std::string>& args) {
     return Run(args);
   } catch (const std::bad_alloc&) {
     // The texts are constants: nothing is allocated on the way out.
-    report(GermanMessages() ? kMsgOutOfMemory : "out of memory");
+    report(Tr(kMsgOutOfMemory));
   } catch (const std::exception& error) {
-    report(error.what());
+    std::string text;
+    try {
+      const auto* own = dynamic_cast<const Exception*>(&error);
+      text = own != nullptr ? LocalMessage(*own, false) : SafeText(error.what());
+    } catch (const std::bad_alloc&) {
+      text.clear();
+    }
+    report(text.empty() ? Tr(kMsgOutOfMemory) : text.c_str());
   }
   return kExitFailure;
 }
@@ -37,7 +44,7 @@ int TToolFrame::Run(const std::vector<std::string>& args) {
   } catch (const EUsageError& error) {
     return Usage(error.what());
   } catch (const std::bad_alloc&) {
-    return Usage(LocalizeCoreMessage(kMsgOutOfMemory));
+    return Usage(Tr(kMsgOutOfMemory));
   }
   if (arguments->Help) return PrintOut(Tr(*description_.Help));
   if (arguments->Version) {
@@ -65,13 +72,12 @@ std::string TToolFrame::CurrentFailureMessage() {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    return LocalizeCoreMessage(kMsgOutOfMemory);
-  } catch (const ESystemError& error) {
-    return error.what();  // already in the user's language
-  } catch (const EMatrixError& error) {
-    return error.what();  // likewise
+    return Tr(kMsgOutOfMemory);
+  } catch (const Exception& error) {
+    // The line names the input in front.
+    return LocalMessage(error, true);
   } catch (const std::exception& error) {
-    return LocalizeCoreMessage(error.what());
+    return SafeText(error.what());
   }
 }
 

@@ -16,7 +16,7 @@ std::uint64_t pixelLimit = kMaxBitmapPixels;
   std::string size = std::to_string(width);
   size += " \u00D7 ";
   size += std::to_string(height);
-  throw EOutOfMemory(FormatMessage(kMsgBitmapTooLarge, size));
+  throw EOutOfMemory(kMsgBitmapTooLarge, size);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
-// The program's failures. Every one carries the message text that the user sees (UTF-8),
-// exactly as the general error box or the command-line tool shows it. The core never catches;
-// the front ends decide what a failure becomes (a beep, the error box, an exit status).
+// The program's failures. Every one carries the message text that the window shows (UTF-8,
+// German) and, for the core's own messages, the message's identity and argument, from which the
+// command-line tools say it in the user's language. The core never catches; the front ends
+// decide what a failure becomes (a beep, the error box, an exit status).
 
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +15,23 @@ namespace karvelin {
 
 class Exception : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // A text that is already what the user reads (the command-line tools' own), without identity.
+  explicit Exception(const std::string& text) : std::runtime_error(text) {}
+  explicit Exception(const char* text) : std::runtime_error(text) {}
+  // One of the messages (messages.h) with its argument, if it has one.
+  explicit Exception(const TMessage& message, std::string argument = {});
+  // A message whose argument is a message of its own (`reason`, with `argument`).
+  Exception(const TMessage& message, const TMessage& reason, std::string argument = {});
+
+  // None for a text without identity.
+  const TMessage* Message() const noexcept { return message_; }
+  const TMessage* Reason() const noexcept { return reason_; }
+  const std::string& Argument() const noexcept { return argument_; }
+
+ private:
+  const TMessage* message_ = nullptr;
+  const TMessage* reason_ = nullptr;
+  std::string argument_;
 };
 
 // A picture file that is not what its extension says, or that cannot be turned into a raster.
@@ -64,5 +82,8 @@ class ESystemError : public Exception {
 
 // Replaces the first "%s" of `pattern` with `argument`.
 std::string FormatMessage(const char* pattern, const std::string& argument);
+
+// Every message, in the order of TMessageId, for the front ends' tables and their tests.
+std::span<const TMessage* const> AllMessages() noexcept;
 
 }  // namespace karvelin

@@ -13,15 +13,14 @@ namespace karvelin {
 TByteBuffer ReadWholeFile(const std::filesystem::path& path, const std::string& fileName) {
   std::error_code error;
   // Only a regular file: a folder cannot be read, and a pipe or device could block forever.
-  if (!std::filesystem::is_regular_file(path, error))
-    throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
+  if (!std::filesystem::is_regular_file(path, error)) throw EFOpenError(kMsgCannotOpen, fileName);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
+  if (!in) throw EFOpenError(kMsgCannotOpen, fileName);
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size < 0) throw EFOpenError(FormatMessage(kMsgCannotOpen, fileName));
+  if (size < 0) throw EFOpenError(kMsgCannotOpen, fileName);
   if (static_cast<std::uint64_t>(size) > kMaxPictureFileBytes)
-    throw EOutOfMemory(FormatMessage(kMsgFileTooLarge, fileName));
+    throw EOutOfMemory(kMsgFileTooLarge, fileName);
   in.seekg(0, std::ios::beg);
   TByteBuffer bytes;
   try {

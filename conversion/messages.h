@@ -12,26 +12,90 @@ inline constexpr std::string_view kStatusIdle = "Status:";
 inline constexpr std::string_view kStatusGray = "Status: Umwandlung in Graustufen";
 inline constexpr std::string_view kStatusMatrix = "Status: Umwandlung in Matrix";
 
-// The system's own message texts.
-inline constexpr const char* kMsgNotABitmap =
-    "Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält";
-inline constexpr const char* kMsgLineInsertFailed = "Fehler bei Einfügen von RichEdit-Zeile";
-inline constexpr const char* kMsgBitmapInvalid = "Bitmap ist ungültig";
-inline constexpr const char* kMsgIconInvalid = "Ungültiges Symbol";
-inline constexpr const char* kMsgMetafileInvalid = "Metadatei ist ungültig";
-inline constexpr const char* kMsgStreamRead = "Stream-Read-Fehler";
-// Placeholder texts: "%s" is replaced by FormatMessage (errors.h).
-inline constexpr const char* kMsgUnknownExtension = "Unbekannte Bilddateierweiterung (.%s)";
-inline constexpr const char* kMsgCannotOpen = "Datei %s kann nicht geöffnet werden";
+// The system's own message texts. Each carries its identity beside its German text, so that a
+// front end that speaks another language translates a failure by what it is, never by its
+// wording (errors.h keeps both in every exception).
+enum class TMessageId : unsigned char {
+  NotABitmap,
+  LineInsertFailed,
+  BitmapInvalid,
+  IconInvalid,
+  MetafileInvalid,
+  StreamRead,
+  UnknownExtension,
+  CannotOpen,
+  BitmapTooLarge,
+  FileTooLarge,
+  OutOfMemory,
+  CannotCreate,
+  WriteFailed,
+  CannotReplace,
+  // The picture formats library's (formats/format_messages.h).
+  PngInvalid,
+  JpegInvalid,
+  NetpbmInvalid,
+  NetpbmMagic,
+  NetpbmHeaderEnd,
+  NetpbmWidth,
+  NetpbmHeight,
+  NetpbmMaxval,
+  NetpbmSample,
+  NetpbmField,
+  Count  // not a message
+};
+
+// A message: who it is and its German text. "%s" is its one argument (FormatMessage).
+struct TMessage {
+  TMessageId Id;
+  const char* German;
+  // The German text, where a plain C string is wanted (the window shows it as it stands).
+  constexpr operator const char*() const noexcept { return German; }  // NOLINT: implicit on purpose
+};
+
+inline constexpr TMessage kMsgNotABitmap{
+    TMessageId::NotABitmap, "Ein Bild kann nur geändert werden, wenn es ein Bitmap enthält"};
+inline constexpr TMessage kMsgLineInsertFailed{TMessageId::LineInsertFailed,
+                                               "Fehler bei Einfügen von RichEdit-Zeile"};
+inline constexpr TMessage kMsgBitmapInvalid{TMessageId::BitmapInvalid, "Bitmap ist ungültig"};
+inline constexpr TMessage kMsgIconInvalid{TMessageId::IconInvalid, "Ungültiges Symbol"};
+inline constexpr TMessage kMsgMetafileInvalid{TMessageId::MetafileInvalid,
+                                              "Metadatei ist ungültig"};
+inline constexpr TMessage kMsgStreamRead{TMessageId::StreamRead, "Stream-Read-Fehler"};
+// "%s" is the extension.
+inline constexpr TMessage kMsgUnknownExtension{TMessageId::UnknownExtension,
+                                               "Unbekannte Bilddateierweiterung (.%s)"};
+// "%s" is the file name.
+inline constexpr TMessage kMsgCannotOpen{TMessageId::CannotOpen,
+                                         "Datei %s kann nicht geöffnet werden"};
 // A picture larger than the program's limits: "%s" is the declared size, "W × H".
-inline constexpr const char* kMsgBitmapTooLarge = "Bitmap ist zu groß (%s Pixel)";
+inline constexpr TMessage kMsgBitmapTooLarge{TMessageId::BitmapTooLarge,
+                                             "Bitmap ist zu groß (%s Pixel)"};
 // A picture file larger than any picture the limits allow: "%s" is the file name.
-inline constexpr const char* kMsgFileTooLarge = "Datei %s ist zu groß";
-inline constexpr const char* kMsgOutOfMemory = "Zu wenig Arbeitsspeicher";
+inline constexpr TMessage kMsgFileTooLarge{TMessageId::FileTooLarge, "Datei %s ist zu groß"};
+inline constexpr TMessage kMsgOutOfMemory{TMessageId::OutOfMemory, "Zu wenig Arbeitsspeicher"};
 
 // Writing a file. "%s" is the file name.
-inline constexpr const char* kMsgCannotCreate = "Datei %s kann nicht erstellt werden";
-inline constexpr const char* kMsgWriteFailed = "Fehler beim Schreiben in %s";
-inline constexpr const char* kMsgCannotReplace = "Datei %s kann nicht ersetzt werden";
+inline constexpr TMessage kMsgCannotCreate{TMessageId::CannotCreate,
+                                           "Datei %s kann nicht erstellt werden"};
+inline constexpr TMessage kMsgWriteFailed{TMessageId::WriteFailed, "Fehler beim Schreiben in %s"};
+inline constexpr TMessage kMsgCannotReplace{TMessageId::CannotReplace,
+                                            "Datei %s kann nicht ersetzt werden"};
+
+// The picture formats library's readers. "%s" is the reason: the library's own text for PNG and
+// JPEG files, one of the Netpbm reasons below for Netpbm files.
+inline constexpr TMessage kMsgPngInvalid{TMessageId::PngInvalid, "PNG-Datei ist ungültig (%s)"};
+inline constexpr TMessage kMsgJpegInvalid{TMessageId::JpegInvalid, "JPEG-Datei ist ungültig (%s)"};
+inline constexpr TMessage kMsgNetpbmInvalid{TMessageId::NetpbmInvalid,
+                                            "Netpbm-Datei ist ungültig (%s)"};
+
+// What is wrong in a Netpbm file; "%s" is the offending token as the file holds it.
+inline constexpr TMessage kMsgNetpbmMagic{TMessageId::NetpbmMagic, "Kennung"};
+inline constexpr TMessage kMsgNetpbmHeaderEnd{TMessageId::NetpbmHeaderEnd, "Ende des Kopfes"};
+inline constexpr TMessage kMsgNetpbmWidth{TMessageId::NetpbmWidth, "Breite %s"};
+inline constexpr TMessage kMsgNetpbmHeight{TMessageId::NetpbmHeight, "Höhe %s"};
+inline constexpr TMessage kMsgNetpbmMaxval{TMessageId::NetpbmMaxval, "Höchstwert %s"};
+inline constexpr TMessage kMsgNetpbmSample{TMessageId::NetpbmSample, "Abtastwert %s"};
+// A PAM header line, in the file's own words (WIDTH, DEPTH 3 GRAYSCALE, TUPLTYPE ...).
+inline constexpr TMessage kMsgNetpbmField{TMessageId::NetpbmField, "%s"};
 
 }  // namespace karvelin

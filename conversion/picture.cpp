@@ -15,15 +15,18 @@ namespace {
 
 enum class TKind { None, Bitmap, Icon, Metafile };
 
+constexpr std::string_view kWindowExtensions[] = {"bmp", "ico", "wmf", "emf"};
+constexpr TKind kWindowKinds[] = {TKind::Bitmap, TKind::Icon, TKind::Metafile, TKind::Metafile};
+
 TKind KindOfExtension(const std::string& extension) {
   // ASCII lower-casing is enough: no character of the Windows code page outside ASCII lowers
   // to a letter of these four names.
   std::string lower = extension;
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (lower == "bmp") return TKind::Bitmap;
-  if (lower == "ico") return TKind::Icon;
-  if (lower == "wmf" || lower == "emf") return TKind::Metafile;
+  for (std::size_t i = 0; i < std::size(kWindowExtensions); ++i) {
+    if (lower == kWindowExtensions[i]) return kWindowKinds[i];
+  }
   return TKind::None;
 }
 
@@ -77,7 +80,7 @@ void TPicture::LoadFromFile(const std::filesystem::path& path) {
   const std::string fileName = Utf8Name(path);
   const std::string extension = FileExtension(fileName);
   const TKind kind = KindOfExtension(extension);
-  if (kind == TKind::None) throw EInvalidGraphic(FormatMessage(kMsgUnknownExtension, extension));
+  if (kind == TKind::None) throw EInvalidGraphic(kMsgUnknownExtension, extension);
   TByteBuffer bytes = ReadWholeFile(path, fileName);
   // The new graphic replaces the old one only once it has been read whole. A raster takes the
   // file's bytes over rather than copying its pixels out of them.
@@ -109,6 +112,10 @@ void TPicture::Clear() noexcept {
 
 void TPicture::Assign(std::unique_ptr<TGraphic> graphic) noexcept {
   SetGraphic(std::move(graphic));
+}
+
+std::span<const std::string_view> WindowPictureExtensions() noexcept {
+  return kWindowExtensions;
 }
 
 std::string FileExtension(const std::string& fileName) {

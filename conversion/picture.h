@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion_run.h"
@@ -105,6 +106,9 @@ class TPicture {
 // The extension of a file name as the loader sees it: the text after the last ".", provided
 // no "\", "/" or ":" follows that dot; otherwise empty.
 std::string FileExtension(const std::string& fileName);
+
+// The extensions that the window's kinds go by (bmp, ico, wmf, emf), lower case.
+std::span<const std::string_view> WindowPictureExtensions() noexcept;
 
 // The built-in sample's stored picture block (60966 bytes): a 140 x 145 grey 24-bit raster.
 std::span<const std::uint8_t> SamplePictureData() noexcept;

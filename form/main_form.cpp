@@ -184,7 +184,7 @@ std::string CurrentFailureMessage() noexcept {
       throw;
     } catch (const std::bad_alloc&) {
       // The system's own words for it, as everywhere else in the program.
-      return kMsgOutOfMemory;
+      return kMsgOutOfMemory.German;
     } catch (const std::exception& error) {
       return error.what();
     } catch (...) {

@@ -234,7 +234,7 @@ TBitmap ReadJpeg(std::span<const std::uint8_t> data) {
   std::unique_ptr<TRaster> raster;
   if (!DecodeJpeg(session, data, raster)) {
     if (session.Truncated) throw EReadError(kMsgStreamRead);
-    throw EInvalidGraphic(FormatMessage(kMsgJpegInvalid, session.Message));
+    throw EInvalidGraphic(kMsgJpegInvalid, session.Message);
   }
   return TBitmap(std::move(raster));
 }

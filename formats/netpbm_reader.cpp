@@ -22,8 +22,8 @@ namespace {
 constexpr std::uint64_t kMaxSide = (std::uint64_t{1} << 31) - 1;
 constexpr std::uint64_t kMaxMaxval = 65535;
 
-[[noreturn]] void Refuse(std::string_view reason) {
-  throw EInvalidGraphic(FormatMessage(kMsgNetpbmInvalid, std::string(reason)));
+[[noreturn]] void Refuse(const TMessage& reason, std::string token = {}) {
+  throw EInvalidGraphic(kMsgNetpbmInvalid, reason, std::move(token));
 }
 
 bool IsSpace(std::uint8_t c) noexcept {
@@ -73,14 +73,15 @@ class TNetpbmReader {
     return data_.subspan(start, pos_ - start);
   }
 
-  // A decimal number of at most `limit`; `field` names it in the message otherwise.
-  std::uint64_t Number(std::string_view field, std::uint64_t limit) {
+  // A decimal number of at most `limit`; `field` names it in the message otherwise, its "%s"
+  // the token, after `word` (a PAM header's own name of the field) if there is one.
+  std::uint64_t Number(const TMessage& field, std::uint64_t limit, std::string_view word = {}) {
     const auto token = Token();
     std::uint64_t value = 0;
     for (const std::uint8_t c : token) {
       // Refused as soon as it passes the limit, so that 10^30 cannot wrap round.
       if (!IsDigit(c) || (value = value * 10 + (c - '0')) > limit) {
-        Refuse(std::string(field) + " " + Shown(token));
+        Refuse(field, word.empty() ? Shown(token) : std::string(word) + " " + Shown(token));
       }
     }
     return value;
@@ -97,7 +98,7 @@ class TNetpbmReader {
   // Raw data starts after exactly one white-space byte behind the header's last number.
   void EndOfHeader() {
     if (AtEnd()) throw EReadError(kMsgStreamRead);
-    if (!IsSpace(data_[pos_])) Refuse("header");
+    if (!IsSpace(data_[pos_])) Refuse(kMsgNetpbmHeaderEnd);
     ++pos_;
   }
 
@@ -147,12 +148,13 @@ std::string_view Trim(std::string_view text) noexcept {
   return text;
 }
 
+// A PAM header's number; the message names the line in the file's own words.
 std::uint64_t PamNumber(std::string_view field, std::string_view text, std::uint64_t limit) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   TNetpbmReader reader(bytes);
-  const std::uint64_t value = reader.Number(field, limit);
+  const std::uint64_t value = reader.Number(kMsgNetpbmField, limit, field);
   reader.SkipSpace();
-  if (!reader.AtEnd()) Refuse(std::string(field) + " " + Shown(bytes));
+  if (!reader.AtEnd()) Refuse(kMsgNetpbmField, std::string(field) + " " + Shown(bytes));
   return value;
 }
 
@@ -180,13 +182,14 @@ TNetpbmHeader ReadPamHeader(TNetpbmReader& reader) {
       if (!tuple.empty()) tuple += ' ';
       tuple += value.substr(0, 40);
     } else {
-      Refuse(Shown(std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size())));
+      Refuse(kMsgNetpbmField,
+             Shown(std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size())));
     }
   }
-  if (!width) Refuse("WIDTH");
-  if (!height) Refuse("HEIGHT");
-  if (!depth || h.Depth == 0) Refuse("DEPTH");
-  if (!maxval || h.Maxval == 0) Refuse("MAXVAL");
+  if (!width) Refuse(kMsgNetpbmField, "WIDTH");
+  if (!height) Refuse(kMsgNetpbmField, "HEIGHT");
+  if (!depth || h.Depth == 0) Refuse(kMsgNetpbmField, "DEPTH");
+  if (!maxval || h.Maxval == 0) Refuse(kMsgNetpbmField, "MAXVAL");
   struct TKnown {
     std::string_view Name;
     TTuple Tuple;
@@ -205,18 +208,20 @@ TNetpbmHeader ReadPamHeader(TNetpbmReader& reader) {
   }
   for (const TKnown& known : kKnown) {
     if (tuple == known.Name) {
-      if (h.Depth != known.Depth) Refuse("DEPTH " + std::to_string(h.Depth) + " " + tuple);
-      if (known.Tuple == TTuple::BlackAndWhite && h.Maxval != 1) Refuse("MAXVAL " + tuple);
+      if (h.Depth != known.Depth)
+        Refuse(kMsgNetpbmField, "DEPTH " + std::to_string(h.Depth) + " " + tuple);
+      if (known.Tuple == TTuple::BlackAndWhite && h.Maxval != 1)
+        Refuse(kMsgNetpbmField, "MAXVAL " + tuple);
       h.Tuple = known.Tuple;
       return h;
     }
   }
-  Refuse("TUPLTYPE " + tuple);
+  Refuse(kMsgNetpbmField, "TUPLTYPE " + tuple);
 }
 
 TNetpbmHeader ReadHeader(TNetpbmReader& reader) {
   const auto magic = reader.Bytes(2);
-  if (magic[0] != 'P' || magic[1] < '1' || magic[1] > '7') Refuse("magic");
+  if (magic[0] != 'P' || magic[1] < '1' || magic[1] > '7') Refuse(kMsgNetpbmMagic);
   const int kind = magic[1] - '0';
   if (kind == 7) return ReadPamHeader(reader);
   TNetpbmHeader h;
@@ -224,11 +229,11 @@ TNetpbmHeader ReadHeader(TNetpbmReader& reader) {
   h.Bits = kind == 1 || kind == 4;
   h.Tuple = kind % 3 == 0 ? TTuple::Rgb : TTuple::Gray;
   h.Depth = h.Tuple == TTuple::Rgb ? 3 : 1;
-  h.Width = reader.Number("width", kMaxSide);
-  h.Height = reader.Number("height", kMaxSide);
+  h.Width = reader.Number(kMsgNetpbmWidth, kMaxSide);
+  h.Height = reader.Number(kMsgNetpbmHeight, kMaxSide);
   if (!h.Bits) {
-    h.Maxval = reader.Number("maxval", kMaxMaxval);
-    if (h.Maxval == 0) Refuse("maxval 0");
+    h.Maxval = reader.Number(kMsgNetpbmMaxval, kMaxMaxval);
+    if (h.Maxval == 0) Refuse(kMsgNetpbmMaxval, "0");
   }
   if (!h.Plain) reader.EndOfHeader();
   return h;
@@ -243,7 +248,7 @@ void ReadBits(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster) {
       for (std::size_t x = 0; x < width; ++x, out += 3) {
         reader.SkipSpace();
         const auto digit = reader.Bytes(1)[0];
-        if (digit != '0' && digit != '1') Refuse("sample " + Shown(std::span(&digit, 1)));
+        if (digit != '0' && digit != '1') Refuse(kMsgNetpbmSample, Shown(std::span(&digit, 1)));
         std::memset(out, digit == '1' ? 0 : 255, 3);
       }
     } else {
@@ -271,7 +276,7 @@ void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster)
       for (std::size_t s = 0; s < depth; ++s) {
         std::uint64_t value;
         if (h.Plain) {
-          value = reader.Number("sample", h.Maxval);
+          value = reader.Number(kMsgNetpbmSample, h.Maxval);
         } else if (sampleBytes == 1) {
           value = row[x * depth + s];
         } else {

@@ -24,14 +24,21 @@ std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noex
   return std::nullopt;
 }
 
+std::span<const TPictureFormatInfo> PictureFormats() noexcept {
+  static constexpr std::string_view kPng[] = {"png"};
+  static constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe", "jfif"};
+  static constexpr std::string_view kNetpbm[] = {"pbm", "pgm", "ppm", "pnm", "pam"};
+  static constexpr TPictureFormatInfo kFormats[] = {
+      {TPictureFormat::Png, "PNG", kPng},
+      {TPictureFormat::Jpeg, "JPEG", kJpeg},
+      {TPictureFormat::Netpbm, "Netpbm", kNetpbm},
+  };
+  return kFormats;
+}
+
 const char* PictureFormatName(TPictureFormat format) noexcept {
-  switch (format) {
-    case TPictureFormat::Png:
-      return "PNG";
-    case TPictureFormat::Jpeg:
-      return "JPEG";
-    case TPictureFormat::Netpbm:
-      return "Netpbm";
+  for (const TPictureFormatInfo& info : PictureFormats()) {
+    if (info.Format == format) return info.Name;
   }
   return "";
 }

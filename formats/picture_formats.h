@@ -33,6 +33,15 @@ enum class TPictureFormat { Png, Jpeg, Netpbm };
 // The format that a file's first bytes (at least 8 of them when the file has them) show, or none.
 std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noexcept;
 
+// The formats, their names and the extensions their files usually have. The formats go by
+// content whatever the name; the shell completion offers these names (its test reads them here).
+struct TPictureFormatInfo {
+  TPictureFormat Format;
+  const char* Name;  // in messages
+  std::span<const std::string_view> Extensions;
+};
+std::span<const TPictureFormatInfo> PictureFormats() noexcept;
+
 // The format's name for messages: "PNG", "JPEG", "Netpbm".
 const char* PictureFormatName(TPictureFormat format) noexcept;
 

@@ -155,7 +155,7 @@ TBitmap ReadPng(std::span<const std::uint8_t> data) {
   std::unique_ptr<TRaster> raster;
   if (!DecodePng(session, raster)) {
     if (session.Truncated) throw EReadError(kMsgStreamRead);
-    throw EInvalidGraphic(FormatMessage(kMsgPngInvalid, session.Message));
+    throw EInvalidGraphic(kMsgPngInvalid, session.Message);
   }
   return TBitmap(std::move(raster));
 }

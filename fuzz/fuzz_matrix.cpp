@@ -40,12 +40,12 @@ int TextDescriptor(std::string_view text) {
   return fd;
 }
 
-bool Read(std::string_view text, const TMatrixLayout& layout, TPixelRows& rows) {
+bool Read(std::string_view text, const TMatrixReading& layout, TPixelRows& rows) {
   const int fd = TextDescriptor(text);
   TProgressDisplay progress(2, "fuzz", false);
   bool read = false;
   try {
-    rows = ReadMatrix(fd, "fuzz", layout, progress, text.size());
+    rows = ReadMatrix(fd, layout, progress, text.size());
     read = true;
   } catch (const Exception&) {
   }
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  TMatrixLayout layout;
+  TMatrixReading layout;
   const std::uint8_t choice = data[0];
   layout.Form = static_cast<TMatrixForm>(choice & 3);
   layout.Encoding = static_cast<TMatrixEncoding>(((choice >> 2) & 3) % 3);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     again += "\r\n";
   }
-  TMatrixLayout plain;
+  TMatrixReading plain;
   plain.Form = form;
   plain.Range = 255;
   plain.Separator = "\t";

@@ -22,8 +22,9 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   # the output area read through the accessibility bus (AT-SPI) in a D-Bus session of its own
   at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
-  # the test that numpy and Python's csv read the command-line tool's matrices
-  python3 python3-numpy
+  # the test that numpy, Python's csv and Octave read the command-line tool's matrices, and
+  # the README's and the manual pages' examples, which run Octave too (octave-cli)
+  python3 python3-numpy octave
   # manual pages, desktop entry and metainfo checks
   help2man groff-base man-db desktop-file-utils appstream
   # scripts/package-test.sh: dpkg-shlibdeps, CPack's file check, lintian

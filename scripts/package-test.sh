@@ -11,13 +11,14 @@ as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 
 # Debian's flags, as dh would pass them, with every hardening feature (bindnow too); CMake reads
-# CXXFLAGS and LDFLAGS at the first configure.
+# CXXFLAGS and LDFLAGS at the first configure. What they warn about (-Wunused-result with
+# _FORTIFY_SOURCE) is an error here, as in the other builds.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF -DKARVELIN_BENCH=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DKARVELIN_BENCH=OFF -DKARVELIN_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs"
 rm -f "$dir"/karvelin_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)

@@ -5,6 +5,7 @@
 #include "start_up.h"
 
 int main(int argc, char* argv[]) {
+  if (const auto status = karvelin::AnswerCommandLine(argc, argv)) return *status;
   QApplication application(argc, argv);
   const karvelin::TStartUp startUp(application);
   karvelin::TQtDialogs dialogs;

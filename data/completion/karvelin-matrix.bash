@@ -40,11 +40,13 @@ _comp_karvelin_matrix()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--form= --range= --fraction --gray --separator=
-            --decimal-separator= --no-trailing-separator --line-end= --encoding= --channel=
+            --decimal-separator= --no-trailing-separator --line-end= --encoding= --portable --channel=
             --channels --output= -o --output-dir= --jobs= -j --quiet -q --help -h --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
-    _filedir '@(bmp|BMP|png|PNG|jpg|JPG|jpeg|JPEG|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|ico|ICO|wmf|WMF|emf|EMF)'
+    # The extensions of the tool's table of what it reads (PictureExtensions in cli/arguments.h);
+    # PNG, JPEG and Netpbm files go by their content, whatever their name.
+    _filedir '@(bmp|BMP|ico|ICO|wmf|WMF|emf|EMF|png|PNG|jpg|JPG|jpeg|JPEG|jpe|JPE|jfif|JFIF|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|pam|PAM)'
 } &&
     complete -F _comp_karvelin_matrix karvelin-matrix

@@ -10,6 +10,7 @@ and compared with the values computed here in exact integers.
 import csv
 import io
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,6 +20,8 @@ import numpy
 MATRIX, BITMAP = sys.argv[1], sys.argv[2]
 WIDTH, HEIGHT = 37, 11
 ENV = dict(os.environ, LC_ALL="C")
+# Octave's command-line interpreter (Debian's octave), where it is installed.
+OCTAVE = shutil.which("octave-cli")
 
 
 def run(*args):
@@ -84,6 +87,52 @@ def main():
                 elif kind is not float and [[kind(v) for v in row] for row in rows] != \
                         expected.tolist():
                     failures.append(f"{name}: csv values differ")
+
+        # --portable, under a German locale too (a comma for the regional decimals): numpy and,
+        # where it is installed, Octave's dlmread read the values as they are. The window's
+        # default shape gives Octave a column of zeros more, which is why --portable exists.
+        locales = os.path.join(folder, "locales")
+        os.mkdir(locales)
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                        os.path.join(locales, "de_DE.UTF-8")], capture_output=True)
+        german = dict(ENV, LC_ALL="de_DE.UTF-8", LOCPATH=locales)
+        if b"," not in subprocess.run([MATRIX, "--range=1", "--fraction", picture], check=True,
+                                      capture_output=True, env=german).stdout:
+            failures.append("de_DE.UTF-8 made no comma the decimal separator: the test is void")
+        for form, expected, kind in forms:
+            if kind is str:
+                continue  # neither reads "#RRGGBB" as a number
+            args = [a for a in form if a not in ("--decimal-separator", ".")] + ["--portable"]
+            path = os.path.join(folder, "portable.txt")
+            with open(path, "wb") as f:
+                f.write(subprocess.run([MATRIX, *args, picture], check=True, capture_output=True,
+                                       env=german).stdout)
+            name = " ".join(args)
+            loaded = numpy.loadtxt(path, delimiter="\t", ndmin=2)
+            if loaded.shape != (HEIGHT, WIDTH) or not numpy.allclose(loaded, expected, rtol=1e-13,
+                                                                        atol=1e-13):
+                failures.append(f"{name}: numpy does not read the portable matrix")
+            if OCTAVE:
+                octave = subprocess.run(
+                    [OCTAVE, "--no-gui", "--norc", "--quiet", "--eval",
+                     "format long g; m = dlmread('%s', '\\t'); printf('%%d %%d\\n', size(m)); "
+                     "printf('%%.17g\\n', m');" % path],
+                    check=True, capture_output=True, text=True, env=ENV).stdout.split()
+                shape = tuple(int(v) for v in octave[:2])
+                values = numpy.array([float(v) for v in octave[2:]]).reshape(shape)
+                if shape != (HEIGHT, WIDTH) or not numpy.allclose(values, expected, rtol=1e-13,
+                                                                  atol=1e-13):
+                    failures.append(f"{name}: Octave reads {shape}, not the matrix")
+        if OCTAVE:
+            plain = os.path.join(folder, "window.txt")
+            with open(plain, "wb") as f:
+                f.write(run(MATRIX, "--form", "winrgb", picture))
+            octave = subprocess.run([OCTAVE, "--no-gui", "--norc", "--quiet", "--eval",
+                                     "disp(size(dlmread('%s', '\\t')))" % plain],
+                                    check=True, capture_output=True, text=True, env=ENV).stdout
+            if octave.split() != [str(HEIGHT), str(WIDTH + 1)]:
+                failures.append(f"the window's matrix: Octave reads {octave.split()}; the test "
+                                "no longer shows what --portable mends")
 
         # The way back reads what numpy writes: the picture's pixels are the colours.
         back = run(MATRIX, "--form", "winrgb", "--separator", " ", "--no-trailing-separator",

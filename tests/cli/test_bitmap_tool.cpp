@@ -267,7 +267,7 @@ TEST_F(BitmapToolTest, UsageErrorsExitTwo) {
 TEST_F(BitmapToolTest, AMissingFileIsNamed) {
   const TInProcessRun run = Bitmap({"-o", "out.bmp", "none.txt"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err.rfind("none.txt: cannot open file none.txt", 0), 0u) << run.Err;
+  EXPECT_EQ(run.Err.rfind("none.txt: cannot open file: ", 0), 0u) << run.Err;
   EXPECT_FALSE(fs::exists(dir_ / "out.bmp"));
 }
 

@@ -205,6 +205,32 @@ TEST_P(CompletionTest, ZshOffersEveryOptionAndTheWordsOfEachValue) {
   ExpectValueWords(script, R"(=\[[^\]]*\]:[^:]*:\(([^)]*)\))");
 }
 
+// The pictures that both shells offer to karvelin-matrix are those of the tool's table of the
+// kinds and formats it reads, no more and no fewer; bash names each in both cases.
+TEST(PictureCompletion, OffersTheExtensionsOfEveryFormatTheToolReads) {
+  TWords table;
+  for (const std::string& extension : PictureExtensions()) table.insert(extension);
+#if !KARVELIN_HAVE_FORMATS
+  GTEST_SKIP() << "built without the picture formats: the scripts offer more than this build reads";
+#endif
+  std::smatch bash;
+  const std::string bashScript = ReadFile(kCompletionDir / "karvelin-matrix.bash");
+  ASSERT_TRUE(std::regex_search(bashScript, bash, std::regex(R"(_filedir '@\(([^)]*)\)')")));
+  TWords lower;
+  TWords upper;
+  for (const std::string& word : SplitWords(bash[1], std::regex(R"(\|)"))) {
+    std::string folded = word;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    (folded == word ? lower : upper).insert(folded);
+  }
+  EXPECT_EQ(Words(lower), Words(table));
+  EXPECT_EQ(Words(upper), Words(table));
+  std::smatch zsh;
+  const std::string zshScript = ReadFile(kCompletionDir / "_karvelin-matrix");
+  ASSERT_TRUE(std::regex_search(zshScript, zsh, std::regex(R"(\(#i\)\(([^)]*)\))")));
+  EXPECT_EQ(Words(SplitWords(zsh[1], std::regex(R"(\|)"))), Words(table));
+}
+
 TEST_P(CompletionTest, BashCompletesOptionsValuesAndFiles) {
   if (!fs::exists(kBashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
   WriteFile(dir_ / "picture.bmp", "");

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "arguments.h"
 #include "errors.h"
 #include "matrix_tool.h"
+#include "progress.h"
 #include "support/bmp_builder.h"
 #include "tool_runner.h"
 
@@ -149,7 +151,8 @@ TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
     {"gif.bmp", 1, "", "standard input: is not a BMP file (GIF)\n"},
 #if KARVELIN_HAVE_FORMATS
     {"two.ppm", 0, "197121\t16777215\t\r\n", ""},
-    {"png.bmp", 1, "", "standard input: invalid PNG file (t[20]of: invalid chunk type)\n"},
+    {"png.bmp", 1, "",
+     "standard input: invalid PNG file (libpng: \"t[20]of: invalid chunk type\")\n"},
 #else
     {"png.bmp", 1, "", "standard input: is not a BMP file (PNG)\n"},
 #endif
@@ -236,7 +239,7 @@ TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
             "bad.bmp: ist keine BMP-Datei (GIF)\n"
             "meta.wmf: ist eine Metadatei und hat keine Pixel zum Umwandeln (Ein Bild kann nur "
             "geändert werden, wenn es ein Bitmap enthält)\n"
-            "missing.bmp: Datei missing.bmp kann nicht geöffnet werden: Datei oder Verzeichnis "
+            "missing.bmp: Datei kann nicht geöffnet werden: Datei oder Verzeichnis "
             "nicht gefunden\n"
             "karvelin-matrix: 3 von 5 Bildern fehlgeschlagen\n");
   EXPECT_EQ(ReadFile(dir_ / "out" / "pic.txt"), kSixPixelsWinRgb);
@@ -250,7 +253,7 @@ TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
   EXPECT_EQ(english.Status, 1);
   EXPECT_EQ(english.Err,
             "bad.bmp: is not a BMP file (GIF)\n"
-            "a\\nb.bmp: cannot open file a\\nb.bmp: No such file or directory\n"
+            "a\\nb.bmp: cannot open file: No such file or directory\n"
             "karvelin-matrix: 2 of 2 pictures failed\n");
 }
 
@@ -352,6 +355,12 @@ TEST_F(MatrixToolTest, UsageErrorsExitTwoAndWriteNothing) {
       {{"-qx", "pic.bmp"}, "Unbekannte Option: -x"},
       {{"pic.bmp", "--range"}, "Option --range: Wert fehlt"},
       {{"--gray=yes", "pic.bmp"}, "Option --gray nimmt keinen Wert"},
+      // A beginning of several options' names, as getopt_long refuses it; a whole name wins.
+      {{"--out=x.txt", "pic.bmp"}, "Mehrdeutige Option: --out (möglich: --output, --output-dir)"},
+      {{"--chan", "red", "pic.bmp"}, "Mehrdeutige Option: --chan (möglich: --channel, --channels)"},
+      {{"--channel=red", "--rang=0", "pic.bmp"},
+       "Ungültiger Bereich „0“ für --range (erlaubt: 1 bis 32767)"},
+      {{"--gr=1", "pic.bmp"}, "Option --gr nimmt keinen Wert"},
       {{"--output-dir", "out", "pic.bmp", "sub/pic.bmp"},
        "Die Bilder „pic.bmp“ und „sub/pic.bmp“ ergäben beide „out/pic.txt“"},
       {{"-", "-"}, "Die Standardeingabe kann nur einmal gelesen werden"},
@@ -375,6 +384,79 @@ TEST_F(MatrixToolTest, UsageErrorsExitTwoAndWriteNothing) {
   EXPECT_EQ(english.Err,
             "karvelin-matrix: option --range: value missing\n"
             "Try 'karvelin-matrix --help' for more information.\n");
+}
+
+// --portable under a German locale, whose decimal separator is a comma: a point, no separator at
+// the end of a line, LF; the options it stands for, given too, win in either order. Several
+// pictures on standard output come with a note (not with -q).
+TEST_F(MatrixToolTest, PortableMatricesReadTheSameEverywhere) {
+  KARVELIN_REQUIRE_GERMAN_LOCALE();
+  TRunOptions german;
+  german.Locale = kGerman;
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"--portable", "--range=1", "--fraction", "pic.bmp"},
+       "0\t5.96046483281045E-8\t0.996093809371818\n0.0711110872692518\t0.501960784313725\t1\n"},
+      {{"--range=1", "--fraction", "pic.bmp"},
+       "0\t5,96046483281045E-8\t0,996093809371818\t\r\n0,0711110872692518\t0,"
+       "501960784313725\t1\t\r\n"},
+      {{"--line-end=crlf", "--portable", "--form=winrgb", "pic.bmp"},
+       "0\t1\t16711680\r\n1193046\t8421504\t16777215\r\n"},
+      {{"--portable", "--decimal-separator=,", "--range=1", "--fraction", "pic.bmp"},
+       "0\t5,96046483281045E-8\t0,996093809371818\n0,0711110872692518\t0,501960784313725\t1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const TRun run = RunTool(dir_, c.args, german);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.expected);
+    EXPECT_EQ(run.Err, "");
+  }
+  const TRun two = RunTool(dir_, {"--portable", "--form=winrgb", "pic.bmp", "pic.bmp"});
+  EXPECT_EQ(two.Out, std::string("0\t1\t16711680\n1193046\t8421504\t16777215\n") +
+                         "0\t1\t16711680\n1193046\t8421504\t16777215\n");
+  EXPECT_EQ(two.Err,
+            "karvelin-matrix: note: the matrices of the 2 pictures follow each other with no "
+            "boundary; --output-dir writes a file for each\n");
+  EXPECT_EQ(RunTool(dir_, {"-q", "pic.bmp", "pic.bmp"}).Err, "");
+}
+
+// The progress line on a terminal without escape sequences (TERM=dumb): spaces clear it.
+TEST(ProgressDisplay, ADumbTerminalGetsNoEscapeSequences) {
+  const char* term = std::getenv("TERM");
+  const std::string saved = term != nullptr ? term : "";
+  for (const bool dumb : {true, false}) {
+    SCOPED_TRACE(dumb);
+    ::setenv("TERM", dumb ? "dumb" : "xterm", 1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+      TProgressDisplay progress(fds[1], "pic.bmp", true);
+      progress.SetPhase("matrix", 100);
+      progress.SetDone(100);
+      progress.SetPhase("x", 100);
+      progress.SetDone(5);
+    }
+    ::close(fds[1]);
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    ::close(fds[0]);
+    if (dumb) {
+      // The shorter line covers the longer one; the clearing covers the shorter one.
+      EXPECT_EQ(shown, "\rpic.bmp: matrix 100 %\rpic.bmp: x 5 %" + std::string(7, ' ') + "\r" +
+                           std::string(14, ' ') + "\r");
+    } else {
+      EXPECT_EQ(shown, "\rpic.bmp: matrix 100 %\x1b[K\rpic.bmp: x 5 %\x1b[K\r\x1b[K");
+    }
+  }
+  if (term != nullptr) {
+    ::setenv("TERM", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TERM");
+  }
 }
 
 TEST_F(MatrixToolTest, HelpAndVersionInBothLanguages) {

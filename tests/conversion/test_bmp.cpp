@@ -344,7 +344,7 @@ TEST(BmpFailures, EachCauseGivesItsErrorAndText) {
   };
   std::vector<std::uint8_t> notBm = BuildBmp(Small24());
   notBm[1] = 'A';
-  const std::string invalid = kMsgBitmapInvalid, read = kMsgStreamRead;
+  const std::string invalid = kMsgBitmapInvalid.German, read = kMsgStreamRead.German;
   const TBmpLayout indexed = [] {
     TBmpLayout s;
     s.Width = 2, s.Height = 2, s.BitsPerPixel = 8, s.Palette = Palette256();

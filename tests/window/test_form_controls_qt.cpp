@@ -159,7 +159,8 @@ void TestFormControlsQt::PictureWithoutPixels() {
   f.chkGray->setChecked(gray);
   f.btnConvert->click();  // the error must not leave the handler
 
-  QCOMPARE(w.Dialogs.Errors, QStringList{QString::fromUtf8(kMsgNotABitmap) + QStringLiteral(".")});
+  QCOMPARE(w.Dialogs.Errors,
+           QStringList{QString::fromUtf8(kMsgNotABitmap.German) + QStringLiteral(".")});
   QCOMPARE(w.Dialogs.ErrorTitles, QStringList{QStringLiteral("Prüfling")});
   QCOMPARE(f.lblState->text(), status);
   QCOMPARE(f.OutputText(), output);
