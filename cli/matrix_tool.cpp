@@ -196,10 +196,15 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
                              const TPictureTurn& turn) {
   const std::string display = name == "-" ? Tr(kTxtStandardInput) : SafeName(name);
   const std::optional<std::string> failure = FailureOf([&] {
-    auto picture = std::make_unique<TPicture>();
-    LoadPicture(name, InFd(), *picture);
-    CheckHasPixels(*picture);
-    auto raster = std::make_unique<TPicturePixels>(*picture);
+    // A picture that streams is read as its rows are formatted; any other is read whole.
+    std::unique_ptr<TPicture> picture;
+    std::unique_ptr<TPictureRaster> raster = OpenPictureStream(name, InFd());
+    if (!raster) {
+      picture = std::make_unique<TPicture>();
+      LoadPicture(name, InFd(), *picture);
+      CheckHasPixels(*picture);
+      raster = std::make_unique<TPicturePixels>(*picture);
+    }
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(raster->Width()) * static_cast<std::uint64_t>(raster->Height());
     const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
@@ -548,7 +553,10 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
   const TRunSize size = RunSize(raster);
   if (size.Height > 0) {
     const std::uint64_t total = static_cast<std::uint64_t>(size.Width) * size.Height;
-    if (options.GrayFirst) {
+    if (options.GrayFirst && raster.ReadsAsStream()) {
+      // Its rows are grayed as they are read, in the same pass.
+      raster.GrayAsRead();
+    } else if (options.GrayFirst) {
       progress.SetPhase(Tr(kTxtPhaseGray), total);
       std::uint64_t done = 0;
       GrayPass(raster, size, [&](int) {

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "bmp_reader.h"
+#include "bmp_stream.h"
 #include "byte_buffer.h"
 #include "errors.h"
 #include "file_head.h"
 #include "locale_text.h"
+#include "native_path.h"
+#include "positioned_file.h"
 #if KARVELIN_HAVE_FORMATS
 #include "picture_formats.h"
 #endif
@@ -219,6 +222,16 @@ void CheckHasPixels(const TPicture& picture) {
     throw EInvalidOperation(FormatText(kTxtIconHasNoPixels, {reason}));
   }
   throw EInvalidOperation(FormatText(kTxtMetafileHasNoPixels, {reason}));
+}
+
+std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd) {
+  if (name == "-") return OpenBmpStream(TPositionedFile::OfDescriptor(inFd));
+  std::string extension = FileExtension(name);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  // The window's way reads a file as a BMP by its extension alone.
+  if (extension != "bmp") return nullptr;
+  CheckPictureFile(name);
+  return OpenBmpStream(TPositionedFile::Open(NativePath(name)));
 }
 
 void LoadPicture(const std::string& name, int inFd, TPicture& picture) {
