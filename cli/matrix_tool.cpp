@@ -293,8 +293,8 @@ std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
   std::atomic<std::size_t> turn{0};
   // As many pictures convert at once as --jobs says, or fewer when there are fewer; the other
   // workers wait for the disk meanwhile, so that a sync does not leave a core idle.
-  const unsigned converting = static_cast<unsigned>(
-      std::min<std::size_t>({arguments_.Jobs, pictures.size(), workers}));
+  const unsigned converting =
+      static_cast<unsigned>(std::min<std::size_t>({arguments_.Jobs, pictures.size(), workers}));
   const unsigned jobs = std::max(1u, arguments_.Jobs / converting);
   TConvertTurns turns(converting);
 

@@ -130,9 +130,11 @@ class TBmpRowReader : public TRowReader {
     first_ = y;
     count_ = 0;
     columns_ = 0;
-    const std::span<std::uint8_t> bytes = window_.Window(rows_.Width, n, rows_.Stride, rows_.TopDown);
-    const std::uint64_t firstStored = rows_.TopDown ? static_cast<std::uint64_t>(y)
-                                                    : FileRow(static_cast<std::uint64_t>(y) + n - 1);
+    const std::span<std::uint8_t> bytes =
+        window_.Window(rows_.Width, n, rows_.Stride, rows_.TopDown);
+    const std::uint64_t firstStored = rows_.TopDown
+                                          ? static_cast<std::uint64_t>(y)
+                                          : FileRow(static_cast<std::uint64_t>(y) + n - 1);
     bool whole = false;
     try {
       whole = ReadPixels(firstStored * rows_.Stride, bytes);
@@ -200,10 +202,9 @@ std::unique_ptr<TRowReader> TBmpStream::RowReader() const {
 
 std::unique_ptr<TPictureRaster> OpenBmpStream(std::unique_ptr<TPositionedFile> file) {
   if (!file || file->Size() == 0) return nullptr;
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(
-      std::min<std::uint64_t>(file->Size(), kHeadBytes)));
-  if (file->ReadAt(0, head) != head.size() || head.size() < 2 || head[0] != 'B' ||
-      head[1] != 'M') {
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kHeadBytes)));
+  if (file->ReadAt(0, head) != head.size() || head.size() < 2 || head[0] != 'B' || head[1] != 'M') {
     return nullptr;
   }
   TBmpRows rows;

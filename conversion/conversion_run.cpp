@@ -57,9 +57,9 @@ struct TBand {
   int Index = -1;  // the band this slot holds now; -1 while it is free
   bool Ready = false;
   int First = 0;
-  int Rows = 0;  // rows formatted; fewer than the band's when reading failed
-  bool Piece = false;    // a piece of row First rather than whole rows
-  bool EndsRow = true;   // the piece is the last of its row
+  int Rows = 0;         // rows formatted; fewer than the band's when reading failed
+  bool Piece = false;   // a piece of row First rather than whole rows
+  bool EndsRow = true;  // the piece is the last of its row
   TRowBuffer Text;
   std::vector<std::size_t> Ends;  // the end of each row's text
   std::exception_ptr Error;       // what stopped the band at row First + Rows
