@@ -298,6 +298,7 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   }
   result.Jobs =
       given.Has(TOptionId::Jobs) ? ParseJobs(given.Value(TOptionId::Jobs)) : AvailableCores();
+  result.JobsGiven = given.Has(TOptionId::Jobs);
   TMatrixLayout& layout = result.Layout;
   layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator);
   if (given.Has(TOptionId::LineEnd)) layout.LineEnd = ParseLineEnd(given.Value(TOptionId::LineEnd));

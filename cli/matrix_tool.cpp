@@ -106,6 +106,8 @@ class TMatrixTool final : public TToolFrame {
     TConvertTurn* Hold = nullptr;  // given back before the file is committed
   };
   void Tell(const TPictureTurn& turn, std::string_view what, std::string_view message) const;
+  // The workers for one picture written to `fd`.
+  unsigned Workers(const TPictureTurn& turn, int fd) const;
   // Converts one picture; false after a failure that it has reported.
   bool ConvertOne(const std::string& name, const std::optional<std::string>& target,
                   const TPictureTurn& turn);
@@ -169,6 +171,19 @@ void TMatrixTool::Tell(const TPictureTurn& turn, std::string_view what,
   }
 }
 
+// What --jobs says; without it every core, except that the fast forms (all but fractions) into
+// a file or a pipe take two workers: one formats while the other writes, and the disk or the
+// reader is then the limit, so that more workers only burn processor time (4096² Win RGB into
+// a disk file: 1.3 times the CPU of -j 1 at two workers, 1.6 times at four, no faster).
+unsigned TMatrixTool::Workers(const TPictureTurn& turn, int fd) const {
+  if (arguments_.JobsGiven || turn.Messages != nullptr) return turn.Jobs;
+  const TConvertOptions& o = arguments_.Options;
+  const bool normalized = o.Form == pfNormalized || arguments_.Channels ||
+                          arguments_.Layout.Channel != TMatrixChannel::Color;
+  if (normalized && !o.RoundValues) return turn.Jobs;
+  return IsFileOrPipe(fd) ? std::min(turn.Jobs, 2u) : turn.Jobs;
+}
+
 void TMatrixTool::ConvertChannels(const std::string& name, const std::string& display,
                                   TPictureRaster& raster, TProgressDisplay& progress,
                                   const TPictureTurn& turn, const std::function<void()>& written) {
@@ -183,7 +198,7 @@ void TMatrixTool::ConvertChannels(const std::string& name, const std::string& di
     writerOf[writers.size() - 1] = writers.back().get();
   }
   WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout,
-                       turn.Jobs);
+                       Workers(turn, outputs.front()->Fd()));
   writers.clear();
   written();
   for (const auto& output : outputs) {
@@ -224,7 +239,8 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
       TOutputTarget output(*target, OutFd());
       {
         TFdWriter writer(output.Fd(), output.DisplayName());
-        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout,
+                    Workers(turn, output.Fd()));
       }
       written();
       output.Commit();
@@ -232,7 +248,8 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
       if (!output.Note().empty() && !arguments_.Quiet) Tell(turn, display, output.Note());
     } else {
       TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
-      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout,
+                  Workers(turn, OutFd()));
     }
   });
   if (failure) Tell(turn, display, *failure);

@@ -1,5 +1,6 @@
 // The terminal on POSIX systems.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,12 @@ namespace karvelin {
 
 bool IsTerminal(int fd) noexcept {
   return ::isatty(fd) == 1;
+}
+
+bool IsFileOrPipe(int fd) noexcept {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 &&
+         (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
 long long WriteToDescriptor(int fd, const char* data, std::size_t size, int& code) noexcept {

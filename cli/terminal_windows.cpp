@@ -22,6 +22,13 @@ HANDLE ConsoleOf(int fd) noexcept {
 
 }  // namespace
 
+bool IsFileOrPipe(int fd) noexcept {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
 bool IsTerminal(int fd) noexcept {
   const HANDLE console = ConsoleOf(fd);
   if (console == nullptr) return false;
