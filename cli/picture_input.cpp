@@ -225,13 +225,37 @@ void CheckHasPixels(const TPicture& picture) {
 }
 
 std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd) {
-  if (name == "-") return OpenBmpStream(TPositionedFile::OfDescriptor(inFd));
-  std::string extension = FileExtension(name);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  // The window's way reads a file as a BMP by its extension alone.
-  if (extension != "bmp") return nullptr;
-  CheckPictureFile(name);
-  return OpenBmpStream(TPositionedFile::Open(NativePath(name)));
+  std::unique_ptr<TPositionedFile> file;
+  std::string head;
+  bool bitmap = false;
+  if (name == "-") {
+    file = TPositionedFile::OfDescriptor(inFd);
+    if (!file) return nullptr;
+    char bytes[64];
+    const std::size_t n =
+        file->ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(bytes), sizeof bytes));
+    head.assign(bytes, n);
+    bitmap = KindOfContent(head) == TKind::Bitmap;
+  } else {
+    std::string extension = FileExtension(name);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    // The window's way reads a file as a BMP by its extension alone.
+    bitmap = extension == "bmp";
+#if KARVELIN_HAVE_FORMATS
+    if (!bitmap && IsWindowExtension(extension)) return nullptr;
+#else
+    if (!bitmap) return nullptr;
+#endif
+    head = CheckPictureFile(name);
+    file = TPositionedFile::Open(NativePath(name));
+  }
+  if (bitmap) return OpenBmpStream(std::move(file));
+#if KARVELIN_HAVE_FORMATS
+  if (PictureFormatOfContent(head) == TPictureFormat::Netpbm) {
+    return OpenNetpbmStream(std::move(file));
+  }
+#endif
+  return nullptr;
 }
 
 void LoadPicture(const std::string& name, int inFd, TPicture& picture) {

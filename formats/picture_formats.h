@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "bitmap.h"
+#include "positioned_file.h"
 
 namespace karvelin {
 
@@ -43,6 +44,12 @@ TBitmap ReadPng(std::span<const std::uint8_t> data);
 TBitmap ReadJpeg(std::span<const std::uint8_t> data);
 TBitmap ReadNetpbm(std::span<const std::uint8_t> data);
 TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data);
+
+// A raw Netpbm file's rows (P4, P5, P6, P7) read as the conversion needs them, never as a whole
+// raster, with the pixels ReadNetpbm gives; nullptr for a plain one, or a header beyond the
+// first 64 KiB, which are read whole. Throws as ReadNetpbm does for a header it refuses or data
+// too short for the declared size; no raster limit applies.
+std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile> file);
 
 // Reads the file (a UTF-8 path) whole and then its picture. Throws as above, and EFOpenError
 // when the file cannot be opened.

@@ -1,7 +1,7 @@
-// karvelin-matrix reading a BMP as its rows are formatted: from a file and from standard input
-// that is a file, the output is the one that reading the picture whole gives (standard input
-// from a pipe, which cannot stream a bottom-up picture), in every form, shaping and channel, at
-// any --jobs; and a tall picture beyond the raster limit converts in little memory.
+// karvelin-matrix reading a BMP or a raw Netpbm file as its rows are formatted: from a file and
+// from standard input that is a file, the output is the one that reading the picture whole gives
+// (standard input from a pipe, which is read whole), in every form, shaping and channel, at any
+// --jobs; and a tall picture beyond the raster limit converts in little memory.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -72,13 +72,26 @@ TEST_F(MatrixToolStreamTest, StreamedOutputIsTheWholePicturesInEveryFormAndAtAny
   std::string cut = picture(300, 120, 24, false);
   cut.resize(cut.size() / 2 + 7);
   WriteFile(dir_ / "cut.bmp", cut);
+  std::vector<std::string> names = {"p24.bmp", "p8.bmp", "p1.bmp", "cut.bmp"};
+#if KARVELIN_HAVE_FORMATS
+  // Raw Netpbm streams too; its samples are the BMP's bytes.
+  const std::string samples = picture(300, 120, 24, false).substr(54);
+  WriteFile(dir_ / "wide.ppm",
+            "P6\n# wide samples\n150 80 1000\n" + samples.substr(0, 150 * 80 * 6));
+  WriteFile(dir_ / "grey.pgm", "P5 300 120 17\n" + samples.substr(0, 300 * 120));
+  WriteFile(dir_ / "bits.pbm", "P4\n300 120\n" + samples.substr(0, 38 * 120));
+  WriteFile(dir_ / "alpha.pam",
+            "P7\nWIDTH 100\nHEIGHT 120\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" +
+                samples.substr(0, 100 * 120 * 4));
+  names.insert(names.end(), {"wide.ppm", "grey.pgm", "bits.pbm", "alpha.pam"});
+#endif
   const std::vector<std::vector<std::string>> forms = {
       {},
       {"--gray", "--fraction", "--range", "1000"},
       {"--form", "hex", "--separator", ";", "--no-trailing-separator"},
       {"--channel", "green", "--fraction"},
   };
-  for (const char* name : {"p24.bmp", "p8.bmp", "p1.bmp", "cut.bmp"}) {
+  for (const std::string& name : names) {
     for (const auto& form : forms) {
       const TRun whole = FromPipe(name, form);
       ASSERT_EQ(whole.Status, 0) << whole.Err;
