@@ -44,6 +44,9 @@ TBitmap ReadPng(std::span<const std::uint8_t> data);
 TBitmap ReadJpeg(std::span<const std::uint8_t> data);
 TBitmap ReadNetpbm(std::span<const std::uint8_t> data);
 TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data);
+// A PNG read from the file as libpng asks for its bytes, so that the file is never held beside
+// the raster.
+TBitmap ReadPngFile(const TPositionedFile& file);
 
 // A raw Netpbm file's rows (P4, P5, P6, P7) read as the conversion needs them, never as a whole
 // raster, with the pixels ReadNetpbm gives; nullptr for a plain one, or a header beyond the

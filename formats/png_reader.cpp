@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "format_messages.h"
 #include "picture_formats.h"
+#include "positioned_file.h"
 #include "rgb_raster.h"
 
 namespace karvelin {
@@ -24,6 +25,7 @@ constexpr png_uint_32 kMaxCachedChunks = 1000;
 
 struct TPngSession {
   std::span<const std::uint8_t> Data;
+  const TPositionedFile* File = nullptr;  // read from instead of Data when set
   std::size_t Position = 0;
   bool Truncated = false;
   png_uint_32 Height = 0;  // 0 until the rows are read
@@ -56,6 +58,22 @@ void OnRead(png_structp png, png_bytep out, png_size_t count) {
                           : png_get_current_row_number(png) >= session.Height)) {
     session.Decoded = true;
     png_longjmp(png, 1);
+  }
+  if (session.File != nullptr) {
+    // No exception may pass through libpng: a failing read is its error.
+    std::size_t n = 0;
+    bool failed = false;
+    try {
+      n = session.File->ReadAt(session.Position, std::span<std::uint8_t>(out, count));
+    } catch (const EReadError&) {
+      failed = true;
+    }
+    if (failed || n < count) {
+      session.Truncated = true;
+      png_error(png, "file ends early");
+    }
+    session.Position += count;
+    return;
   }
   if (count > session.Data.size() - session.Position) {
     session.Truncated = true;
@@ -125,12 +143,13 @@ bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
   return true;
 }
 
-}  // namespace
-
-TBitmap ReadPng(std::span<const std::uint8_t> data) {
+// Reads from the file when it is given, otherwise from `data`; `data` holds at least the first
+// 24 bytes either way, for the declared size.
+TBitmap ReadPngFrom(std::span<const std::uint8_t> data, const TPositionedFile* file) {
   CheckDeclaredSize(data);
   TPngSession session;
   session.Data = data;
+  session.File = file;
   session.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnError, OnWarning);
   if (session.Png == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
   session.Info = png_create_info_struct(session.Png);
@@ -141,6 +160,18 @@ TBitmap ReadPng(std::span<const std::uint8_t> data) {
     throw EInvalidGraphic(FormatMessage(kMsgPngInvalid, session.Message));
   }
   return TBitmap(std::move(raster));
+}
+
+}  // namespace
+
+TBitmap ReadPng(std::span<const std::uint8_t> data) {
+  return ReadPngFrom(data, nullptr);
+}
+
+TBitmap ReadPngFile(const TPositionedFile& file) {
+  std::uint8_t head[24] = {};
+  const std::size_t n = file.ReadAt(0, head);
+  return ReadPngFrom(std::span<const std::uint8_t>(head, n), &file);
 }
 
 }  // namespace karvelin
