@@ -254,6 +254,7 @@ std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int i
   if (PictureFormatOfContent(head) == TPictureFormat::Netpbm) {
     return OpenNetpbmStream(std::move(file));
   }
+  if (PictureFormatOfContent(head) == TPictureFormat::Png) return OpenPngStream(std::move(file));
 #endif
   return nullptr;
 }

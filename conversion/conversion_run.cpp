@@ -378,7 +378,7 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
   // and a row too wide for a band comes as pieces, one to a band, that the workers format side
   // by side.
   int piecePixels = size.Width;
-  if (sink.PutsOnAnyThread() && rowBytes > kBandRowBytes) {
+  if (sink.PutsOnAnyThread() && rowBytes > kBandRowBytes && !raster.RowsInOrder()) {
     const std::size_t perPixel = sink.RowRoom(2) - sink.RowRoom(1);
     piecePixels = static_cast<int>(
         std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(perPixel, 1), 1, size.Width));

@@ -46,6 +46,9 @@ class TPictureRaster {
   // never held whole). Such a picture grays its rows as they are read once GrayAsRead was
   // called, with the colours that writing them would have kept.
   virtual bool ReadsAsStream() const { return false; }
+  // Whether its rows can be read only once each, top row first (a decoder's): the pass then
+  // never cuts a row into pieces for several workers.
+  virtual bool RowsInOrder() const { return false; }
   virtual void GrayAsRead() {}
 };
 

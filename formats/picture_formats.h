@@ -47,6 +47,11 @@ TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> dat
 // A PNG read from the file as libpng asks for its bytes, so that the file is never held beside
 // the raster.
 TBitmap ReadPngFile(const TPositionedFile& file);
+// A PNG without interlacing decoded row by row as the conversion needs them, never as a whole
+// raster: the rows of one picture go to the workers in order, one worker decoding at a time. A
+// failure ends the conversion at the row where it happens, with ReadPng's message. nullptr for
+// an interlaced PNG, which is read whole. No raster limit applies.
+std::unique_ptr<TPictureRaster> OpenPngStream(std::unique_ptr<TPositionedFile> file);
 
 // A raw Netpbm file's rows (P4, P5, P6, P7) read as the conversion needs them, never as a whole
 // raster, with the pixels ReadNetpbm gives; nullptr for a plain one, or a header beyond the

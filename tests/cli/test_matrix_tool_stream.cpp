@@ -84,6 +84,12 @@ TEST_F(MatrixToolStreamTest, StreamedOutputIsTheWholePicturesInEveryFormAndAtAny
             "P7\nWIDTH 100\nHEIGHT 120\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" +
                 samples.substr(0, 100 * 120 * 4));
   names.insert(names.end(), {"wide.ppm", "grey.pgm", "bits.pbm", "alpha.pam"});
+  // PNG without interlacing is decoded row by row; an interlaced one is read whole either way.
+  for (const char* png :
+       {"rgba16.png", "rgb8_trns.png", "palette4_trns.png", "grey2_interlaced.png"}) {
+    fs::copy_file(fs::path(KARVELIN_SOURCE_DIR) / "tests/data/formats" / png, dir_ / png);
+    names.push_back(png);
+  }
 #endif
   const std::vector<std::vector<std::string>> forms = {
       {},

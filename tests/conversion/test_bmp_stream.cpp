@@ -1,6 +1,7 @@
 // BMP files read row by row as the matrix pass needs them: the same pixels and grey colours as
 // the whole raster, for every kind of uncompressed file, whole rows or pieces of wide ones, at
-// any number of workers; a file that shrinks under the reader fails at the first row it lost.
+// any number of workers; a file that shrinks under the reader fails at the first row it lost;
+// and a decoder's rows (PNG) come to the workers in order.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "bitmap.h"
 #include "bmp_stream.h"
 #include "errors.h"
+#include "ordered_stream.h"
 #include "picture.h"
 #include "positioned_file.h"
 #include "support/bmp_builder.h"
@@ -231,6 +233,74 @@ TEST_F(BmpStream, AFileThatShrinksFailsAtTheFirstRowItLost) {
       }
       ASSERT_EQ(sink.Rows.size(), static_cast<std::size_t>(cutRow));
       EXPECT_TRUE(whole.compare(0, sink.Text.size(), sink.Text) == 0);
+    }
+  }
+}
+
+// A decoder that gives rows one after the other (as libpng does), failing at a given row.
+class TCountingDecoder : public TRowDecoder {
+ public:
+  TCountingDecoder(int width, int height, int failingRow)
+      : width_(width), height_(height), failingRow_(failingRow) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void NextRows(std::span<std::uint8_t> out, std::size_t stride, int& done) override {
+    const int rows = static_cast<int>(out.size() / stride);
+    for (done = 0; done < rows; ++done, ++next_) {
+      if (next_ == failingRow_) throw EReadError(kMsgStreamRead);
+      for (int x = 0; x < width_; ++x) {
+        std::uint8_t* p = out.data() + static_cast<std::size_t>(done) * stride + 3 * x;
+        p[0] = static_cast<std::uint8_t>(next_), p[1] = static_cast<std::uint8_t>(x);
+        p[2] = static_cast<std::uint8_t>(next_ * 7 + x);
+      }
+    }
+  }
+
+ private:
+  int width_, height_, failingRow_;
+  int next_ = 0;
+};
+
+// The rows of a decoder reach the workers in order, one band after the other, whatever their
+// number; grey as they are read; a failure ends the pass at its row.
+TEST(OrderedStream, RowsComeInOrderAndAFailureEndsThePassAtItsRow) {
+  constexpr int kWidth = 100, kHeight = 500;
+  const auto expected = [&](bool gray) {
+    std::string text;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const auto color =
+            static_cast<TColor>(((y * 7 + x) & 0xFF) | (x & 0xFF) << 8 | (y & 0xFF) << 16);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X",
+                      static_cast<unsigned>(gray ? ColorToGray(color) : color));
+        text += hex;
+      }
+      text += '\n';
+    }
+    return text;
+  };
+  for (const bool gray : {false, true}) {
+    const std::string whole = expected(gray);
+    for (const int failingRow : {-1, 0, 1, 77, 499}) {
+      for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << "row " << failingRow << ", " << jobs << ", " << gray);
+        const std::unique_ptr<TPictureRaster> stream =
+            OrderedStream(std::make_unique<TCountingDecoder>(kWidth, kHeight, failingRow));
+        if (gray) stream->GrayAsRead();
+        EXPECT_TRUE(stream->RowsInOrder());
+        THexSink sink(64);
+        if (failingRow < 0) {
+          MatrixPass(*stream, RunSize(*stream), sink, jobs);
+        } else {
+          EXPECT_THROW(MatrixPass(*stream, RunSize(*stream), sink, jobs), EReadError);
+        }
+        const int kept = failingRow < 0 ? kHeight : failingRow;
+        ASSERT_EQ(sink.Rows.size(), static_cast<std::size_t>(kept));
+        for (int y = 0; y < kept; ++y) EXPECT_EQ(sink.Rows[static_cast<std::size_t>(y)], y);
+        EXPECT_TRUE(sink.Text == whole.substr(0, sink.Text.size()));
+        EXPECT_EQ(sink.Text.size(), static_cast<std::size_t>(kept) * (8 * kWidth + 1));
+      }
     }
   }
 }
