@@ -224,7 +224,10 @@ void CheckHasPixels(const TPicture& picture) {
   throw EInvalidOperation(FormatText(kTxtMetafileHasNoPixels, {reason}));
 }
 
-std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd) {
+namespace {
+
+// The stream for OpenPictureStream, or nullptr.
+std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd) {
   std::unique_ptr<TPositionedFile> file;
   std::string head;
   bool bitmap = false;
@@ -257,6 +260,20 @@ std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int i
   if (PictureFormatOfContent(head) == TPictureFormat::Png) return OpenPngStream(std::move(file));
 #endif
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd) {
+  if (name == "-") {
+    // A positioned read moves a Windows handle's position: standard input that does not stream
+    // is then read whole from where it stood.
+    const off_t at = ::lseek(inFd, 0, SEEK_CUR);
+    std::unique_ptr<TPictureRaster> stream = OpenStream(name, inFd);
+    if (!stream && at >= 0) ::lseek(inFd, at, SEEK_SET);
+    return stream;
+  }
+  return OpenStream(name, inFd);
 }
 
 void LoadPicture(const std::string& name, int inFd, TPicture& picture) {
