@@ -262,6 +262,8 @@ class TBandPipeline {
       stop_ = true;
     }
     changed_.notify_all();
+    // A worker that took a band and then saw the stop never reads its rows.
+    raster_.CancelReads();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
   }

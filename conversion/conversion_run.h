@@ -49,6 +49,9 @@ class TPictureRaster {
   // Whether its rows can be read only once each, top row first (a decoder's): the pass then
   // never cuts a row into pieces for several workers.
   virtual bool RowsInOrder() const { return false; }
+  // The pass has stopped: a reader that waits for rows another worker was to read before it
+  // stops waiting and fails.
+  virtual void CancelReads() const noexcept {}
   virtual void GrayAsRead() {}
 };
 

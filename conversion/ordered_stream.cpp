@@ -34,15 +34,26 @@ class TOrderedStream : public TPictureRaster {
   std::unique_ptr<TRowReader> RowReader() const override;
   bool ReadsAsStream() const override { return true; }
   bool RowsInOrder() const override { return true; }
+  void CancelReads() const noexcept override {
+    {
+      const std::lock_guard lock(mutex_);
+      cancelled_ = true;
+    }
+    turn_.notify_all();
+  }
   void GrayAsRead() override { gray_ = true; }
 
   // Decodes rows first, first + 1, ... into `into` once every row before them is decoded; the
   // rows decoded, fewer when the decoder failed (`failure` then holds why).
   int Take(int first, std::span<std::uint8_t> into, std::exception_ptr& failure) const {
     std::unique_lock lock(mutex_);
-    turn_.wait(lock, [&] { return next_ == first || failure_; });
+    turn_.wait(lock, [&] { return next_ == first || failure_ || cancelled_; });
     if (failure_) {
       failure = failure_;
+      return 0;
+    }
+    if (next_ != first) {
+      failure = std::make_exception_ptr(EReadError(kMsgStreamRead));
       return 0;
     }
     int done = 0;
@@ -67,6 +78,7 @@ class TOrderedStream : public TPictureRaster {
   mutable std::condition_variable turn_;
   mutable int next_ = 0;  // the next row the decoder gives
   mutable std::exception_ptr failure_;
+  mutable bool cancelled_ = false;
 };
 
 class TOrderedReader : public TRowReader {

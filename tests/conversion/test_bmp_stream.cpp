@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,14 @@ class THexSink : public TRowSink {
   bool PutsOnAnyThread() const override { return true; }
   void PutRow(int y, std::string_view text, bool endsRow) override {
     const std::lock_guard lock(mutex_);
+    if (y == FailingPut) throw std::runtime_error("disk full");
     Text.append(text);
     if (endsRow) Rows.push_back(y);
   }
 
   std::string Text;
   std::vector<int> Rows;
+  int FailingPut = -1;  // the row whose put fails, as on a full disk
 
  private:
   std::size_t roomPerPixel_;
@@ -301,6 +304,18 @@ TEST(OrderedStream, RowsComeInOrderAndAFailureEndsThePassAtItsRow) {
         EXPECT_TRUE(sink.Text == whole.substr(0, sink.Text.size()));
         EXPECT_EQ(sink.Text.size(), static_cast<std::size_t>(kept) * (8 * kWidth + 1));
       }
+    }
+  }
+  // A put that fails stops the pass while workers wait for rows that nobody will decode.
+  for (const unsigned jobs : {2u, 8u}) {
+    for (const int failingPut : {0, 3, 250}) {
+      SCOPED_TRACE(testing::Message() << "put " << failingPut << ", " << jobs);
+      const std::unique_ptr<TPictureRaster> stream =
+          OrderedStream(std::make_unique<TCountingDecoder>(kWidth, kHeight, -1));
+      THexSink sink(64);
+      sink.FailingPut = failingPut;
+      EXPECT_THROW(MatrixPass(*stream, RunSize(*stream), sink, jobs), std::runtime_error);
+      EXPECT_EQ(sink.Rows.size(), static_cast<std::size_t>(failingPut));
     }
   }
 }
