@@ -323,6 +323,7 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   }
   result.Jobs =
       given.Has(TOptionId::Jobs) ? ParseJobs(given.Value(TOptionId::Jobs)) : AvailableCores();
+  result.JobsGiven = given.Has(TOptionId::Jobs);
   TMatrixLayout& layout = result.Layout;
   layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator) && !portable;
   if (portable) layout.LineEnd = "\n", layout.Encoding = TMatrixEncoding::Utf8;

@@ -40,6 +40,7 @@ struct TMatrixToolArguments : TCommonArguments {
   TMatrixLayout Layout;                   // channel, trailing separator, line end, encoding
   bool Channels = false;                  // --channels: red, green and blue, a file each
   unsigned Jobs = 1;                      // --jobs: the threads that format a picture's rows
+  bool JobsGiven = false;                 // --jobs given; otherwise Jobs is the cores available
 };
 
 // What karvelin-bitmap's command line asks for.

@@ -106,6 +106,8 @@ class TMatrixTool final : public TToolFrame {
     TConvertTurn* Hold = nullptr;  // given back before the file is committed
   };
   void Tell(const TPictureTurn& turn, std::string_view what, std::string_view message) const;
+  // The workers for one picture written to `fd`.
+  unsigned Workers(const TPictureTurn& turn, int fd) const;
   // Converts one picture; false after a failure that it has reported.
   bool ConvertOne(const std::string& name, const std::optional<std::string>& target,
                   const TPictureTurn& turn);
@@ -169,6 +171,19 @@ void TMatrixTool::Tell(const TPictureTurn& turn, std::string_view what,
   }
 }
 
+// What --jobs says; without it every core, except that the fast forms (all but fractions) into
+// a file or a pipe take two workers: one formats while the other writes, and the disk or the
+// reader is then the limit, so that more workers only burn processor time (4096² Win RGB into
+// a disk file: 1.3 times the CPU of -j 1 at two workers, 1.6 times at four, no faster).
+unsigned TMatrixTool::Workers(const TPictureTurn& turn, int fd) const {
+  if (arguments_.JobsGiven || turn.Messages != nullptr) return turn.Jobs;
+  const TConvertOptions& o = arguments_.Options;
+  const bool normalized = o.Form == pfNormalized || arguments_.Channels ||
+                          arguments_.Layout.Channel != TMatrixChannel::Color;
+  if (normalized && !o.RoundValues) return turn.Jobs;
+  return IsFileOrPipe(fd) ? std::min(turn.Jobs, 2u) : turn.Jobs;
+}
+
 void TMatrixTool::ConvertChannels(const std::string& name, const std::string& display,
                                   TPictureRaster& raster, TProgressDisplay& progress,
                                   const TPictureTurn& turn, const std::function<void()>& written) {
@@ -183,7 +198,7 @@ void TMatrixTool::ConvertChannels(const std::string& name, const std::string& di
     writerOf[writers.size() - 1] = writers.back().get();
   }
   WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout,
-                       turn.Jobs);
+                       Workers(turn, outputs.front()->Fd()));
   writers.clear();
   written();
   for (const auto& output : outputs) {
@@ -196,10 +211,15 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
                              const TPictureTurn& turn) {
   const std::string display = name == "-" ? Tr(kTxtStandardInput) : SafeName(name);
   const std::optional<std::string> failure = FailureOf([&] {
-    auto picture = std::make_unique<TPicture>();
-    LoadPicture(name, InFd(), *picture);
-    CheckHasPixels(*picture);
-    auto raster = std::make_unique<TPicturePixels>(*picture);
+    // A picture that streams is read as its rows are formatted; any other is read whole.
+    std::unique_ptr<TPicture> picture;
+    std::unique_ptr<TPictureRaster> raster = OpenPictureStream(name, InFd());
+    if (!raster) {
+      picture = std::make_unique<TPicture>();
+      LoadPicture(name, InFd(), *picture);
+      CheckHasPixels(*picture);
+      raster = std::make_unique<TPicturePixels>(*picture);
+    }
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(raster->Width()) * static_cast<std::uint64_t>(raster->Height());
     const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
@@ -219,7 +239,8 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
       TOutputTarget output(*target, OutFd());
       {
         TFdWriter writer(output.Fd(), output.DisplayName());
-        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout,
+                    Workers(turn, output.Fd()));
       }
       written();
       output.Commit();
@@ -227,7 +248,8 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
       if (!output.Note().empty() && !arguments_.Quiet) Tell(turn, display, output.Note());
     } else {
       TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
-      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout, turn.Jobs);
+      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout,
+                  Workers(turn, OutFd()));
     }
   });
   if (failure) Tell(turn, display, *failure);
@@ -288,8 +310,8 @@ std::size_t TMatrixTool::ConvertInParallel(unsigned workers) {
   std::atomic<std::size_t> turn{0};
   // As many pictures convert at once as --jobs says, or fewer when there are fewer; the other
   // workers wait for the disk meanwhile, so that a sync does not leave a core idle.
-  const unsigned converting = static_cast<unsigned>(
-      std::min<std::size_t>({arguments_.Jobs, pictures.size(), workers}));
+  const unsigned converting =
+      static_cast<unsigned>(std::min<std::size_t>({arguments_.Jobs, pictures.size(), workers}));
   const unsigned jobs = std::max(1u, arguments_.Jobs / converting);
   TConvertTurns turns(converting);
 
@@ -555,7 +577,10 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
   const TRunSize size = RunSize(raster);
   if (size.Height > 0) {
     const std::uint64_t total = static_cast<std::uint64_t>(size.Width) * size.Height;
-    if (options.GrayFirst) {
+    if (options.GrayFirst && raster.ReadsAsStream()) {
+      // Its rows are grayed as they are read, in the same pass.
+      raster.GrayAsRead();
+    } else if (options.GrayFirst) {
       progress.SetPhase(Tr(kTxtPhaseGray), total);
       std::uint64_t done = 0;
       GrayPass(raster, size, [&](int) {

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "bmp_reader.h"
+#include "bmp_stream.h"
 #include "byte_buffer.h"
 #include "errors.h"
 #include "file_head.h"
 #include "locale_text.h"
+#include "native_path.h"
+#include "positioned_file.h"
 #if KARVELIN_HAVE_FORMATS
 #include "picture_formats.h"
 #endif
@@ -215,6 +218,58 @@ void CheckHasPixels(const TPicture& picture) {
     throw EInvalidOperation(FormatText(kTxtIconHasNoPixels, {reason}));
   }
   throw EInvalidOperation(FormatText(kTxtMetafileHasNoPixels, {reason}));
+}
+
+namespace {
+
+// The stream for OpenPictureStream, or nullptr.
+std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd) {
+  std::unique_ptr<TPositionedFile> file;
+  std::string head;
+  bool bitmap = false;
+  if (name == "-") {
+    file = TPositionedFile::OfDescriptor(inFd);
+    if (!file) return nullptr;
+    char bytes[64];
+    const std::size_t n =
+        file->ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(bytes), sizeof bytes));
+    head.assign(bytes, n);
+    bitmap = KindOfContent(head) == TKind::Bitmap;
+  } else {
+    std::string extension = FileExtension(name);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    // The window's way reads a file as a BMP by its extension alone.
+    bitmap = extension == "bmp";
+#if KARVELIN_HAVE_FORMATS
+    if (!bitmap && IsWindowExtension(extension)) return nullptr;
+#else
+    if (!bitmap) return nullptr;
+#endif
+    head = CheckPictureFile(name);
+    file = TPositionedFile::Open(NativePath(name));
+  }
+  if (bitmap) return OpenBmpStream(std::move(file));
+#if KARVELIN_HAVE_FORMATS
+  if (PictureFormatOfContent(head) == TPictureFormat::Netpbm) {
+    return OpenNetpbmStream(std::move(file));
+  }
+  if (PictureFormatOfContent(head) == TPictureFormat::Png) return OpenPngStream(std::move(file));
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd) {
+  if (name == "-") {
+    // A positioned read moves a Windows handle's position: standard input that does not stream
+    // is then read whole from where it stood.
+    const off_t at = ::lseek(inFd, 0, SEEK_CUR);
+    std::unique_ptr<TPictureRaster> stream = OpenStream(name, inFd);
+    if (!stream && at >= 0) ::lseek(inFd, at, SEEK_SET);
+    return stream;
+  }
+  return OpenStream(name, inFd);
 }
 
 void LoadPicture(const std::string& name, int inFd, TPicture& picture) {

@@ -5,6 +5,7 @@
 // library, PNG, JPEG and Netpbm files go by their first bytes, whatever their name, unless it
 // ends in one of the window's extensions (.bmp, .ico, .wmf, .emf).
 
+#include <memory>
 #include <string>
 
 #include "picture.h"
@@ -16,6 +17,12 @@ namespace karvelin {
 // known format (a PNG renamed to .bmp) is refused saying so. Throws with a message for the command
 // line.
 void LoadPicture(const std::string& name, int inFd, TPicture& picture);
+
+// The picture's rows read as the conversion needs them, where its kind allows that: a BMP file
+// or a BMP on standard input that is a regular file, uncompressed. nullptr for any other
+// picture, which LoadPicture then reads whole; throws as LoadPicture would for a file it
+// refuses.
+std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd);
 
 // Throws unless the picture has pixels: an icon or a metafile says that it has none.
 void CheckHasPixels(const TPicture& picture);

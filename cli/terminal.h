@@ -18,6 +18,11 @@ bool IsTerminal(int fd) noexcept;
 // Whether the descriptor is a regular file (standard output redirected into one).
 bool IsRegularFile(int fd) noexcept;
 
+// Whether the descriptor is a file or a pipe, whose writes can take longer than formatting the
+// fast number forms: a disk, or a reader at the other end. Devices (NUL, /dev/null, a terminal)
+// are not.
+bool IsFileOrPipe(int fd) noexcept;
+
 // Writes the whole text to the descriptor, unbuffered; a failing standard error has nobody left
 // to tell, so failures are ignored. A Windows console is given the text as UTF-16, files and
 // pipes get the bytes as they stand.

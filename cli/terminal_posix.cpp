@@ -18,6 +18,12 @@ bool IsRegularFile(int fd) noexcept {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool IsFileOrPipe(int fd) noexcept {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 &&
+         (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
 void WriteMessage(int fd, std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());

@@ -27,6 +27,13 @@ bool IsRegularFile(int fd) noexcept {
   return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
 }
 
+bool IsFileOrPipe(int fd) noexcept {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
 bool IsTerminal(int fd) noexcept {
   const HANDLE console = ConsoleOf(fd);
   if (console == nullptr) return false;

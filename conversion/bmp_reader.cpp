@@ -145,12 +145,9 @@ void SetDirectLayout(TRaster& raster, const TDibHeader& dib) noexcept {
   }
 }
 
-// Reads the BMP in `data`. When `owner` is given, it holds those same bytes and may be taken
-// over as the raster's rows.
-std::unique_ptr<TRaster> ReadRaster(std::span<const std::uint8_t> data, TByteBuffer* owner) {
-  auto raster = std::make_unique<TRaster>();
-  if (data.empty()) return raster;  // a zero-length file is an empty raster
+}  // namespace
 
+TBmpRows ReadBmpHeaders(std::span<const std::uint8_t> data, std::uint64_t fileSize) {
   TByteReader r(data);
   const TBmpFileHeader file = ReadBmpFileHeader(r);
   if (file.Type != kBmpSignature) throw EInvalidGraphic(kMsgBitmapInvalid);
@@ -159,7 +156,7 @@ std::unique_ptr<TRaster> ReadRaster(std::span<const std::uint8_t> data, TByteBuf
 
   // The whole declared table is read before anything else is checked, so a file that ends
   // inside it is a short read whatever else is wrong with it.
-  const TDibLayout layout = LocateDib(dib, r.Position(), file.PixelOffset, data.size());
+  const TDibLayout layout = LocateDib(dib, r.Position(), file.PixelOffset, fileSize);
   r.Seek(layout.TableStart);
   const auto tableBytes = r.Bytes(layout.TableEntries * dib.EntrySize);
   std::vector<TColor> table;
@@ -175,29 +172,50 @@ std::unique_ptr<TRaster> ReadRaster(std::span<const std::uint8_t> data, TByteBuf
   const auto width = static_cast<std::uint64_t>(info.Width);
   const auto height =
       static_cast<std::uint64_t>(topDown ? -std::int64_t{info.Height} : std::int64_t{info.Height});
-  const bool rle = info.Compression == bcRle8 || info.Compression == bcRle4;
-  const std::uint64_t fileRowBytes = DibRowBytes(width, info.BitCount);
-
+  TBmpRows rows;
+  rows.Rle = info.Compression == bcRle8 || info.Compression == bcRle4;
+  rows.Rle4 = info.Compression == bcRle4;
+  rows.Width = width;
+  rows.Height = height;
+  rows.TopDown = topDown;
+  rows.Stride = DibRowBytes(width, info.BitCount);
   // Nothing past the end of the file is read: a short file leaves the rest of the raster 0.
-  const std::uint64_t declared = info.SizeImage != 0 ? info.SizeImage : height * fileRowBytes;
-  const std::uint64_t available = data.size() - layout.PixelStart;
-  const auto pixelData = data.subspan(static_cast<std::size_t>(layout.PixelStart),
-                                      static_cast<std::size_t>(std::min(declared, available)));
+  const std::uint64_t declared = info.SizeImage != 0 ? info.SizeImage : height * rows.Stride;
+  rows.PixelStart = layout.PixelStart;
+  rows.PixelBytes = std::min(declared, fileSize - layout.PixelStart);
+  rows.Dib = dib;
+  rows.Table = std::move(table);
+  return rows;
+}
 
-  if (rle) {
-    raster->Allocate(width, height, width * 4);
-    ReadRle(*raster, std::move(table), pixelData, info.Compression == bcRle4);
-  } else if (owner != nullptr) {
-    raster->Adopt(std::move(*owner), static_cast<std::size_t>(layout.PixelStart), pixelData.size(),
-                  width, height, fileRowBytes, topDown);
+void SetBmpLayout(TRaster& raster, const TBmpRows& rows) {
+  SetDirectLayout(raster, rows.Dib);
+  raster.SetTable(rows.Table);
+}
+
+namespace {
+
+// Reads the BMP in `data`. When `owner` is given, it holds those same bytes and may be taken
+// over as the raster's rows.
+std::unique_ptr<TRaster> ReadRaster(std::span<const std::uint8_t> data, TByteBuffer* owner) {
+  auto raster = std::make_unique<TRaster>();
+  if (data.empty()) return raster;  // a zero-length file is an empty raster
+  TBmpRows rows = ReadBmpHeaders(data, data.size());
+  const auto pixelData = data.subspan(static_cast<std::size_t>(rows.PixelStart),
+                                      static_cast<std::size_t>(rows.PixelBytes));
+  if (rows.Rle) {
+    raster->Allocate(rows.Width, rows.Height, rows.Width * 4);
+    ReadRle(*raster, std::move(rows.Table), pixelData, rows.Rle4);
+    return raster;
+  }
+  if (owner != nullptr) {
+    raster->Adopt(std::move(*owner), static_cast<std::size_t>(rows.PixelStart), pixelData.size(),
+                  rows.Width, rows.Height, rows.Stride, rows.TopDown);
   } else {
-    raster->Allocate(width, height, fileRowBytes);
-    CopyRows(*raster, pixelData, topDown);
+    raster->Allocate(rows.Width, rows.Height, rows.Stride);
+    CopyRows(*raster, pixelData, rows.TopDown);
   }
-  if (!rle) {
-    SetDirectLayout(*raster, dib);
-    raster->SetTable(std::move(table));
-  }
+  SetBmpLayout(*raster, rows);
   return raster;
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,22 @@ namespace karvelin {
 
 void TPictureRaster::GetRow(int x, int y, std::span<TColor> out) const {
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = GetPixel(x + static_cast<int>(i), y);
+}
+
+namespace {
+class TRasterRowReader : public TRowReader {
+ public:
+  explicit TRasterRowReader(const TPictureRaster& raster) : raster_(raster) {}
+  void Band(int, int) override {}
+  void Row(int x, int y, std::span<TColor> out) override { raster_.GetRow(x, y, out); }
+
+ private:
+  const TPictureRaster& raster_;
+};
+}  // namespace
+
+std::unique_ptr<TRowReader> TPictureRaster::RowReader() const {
+  return std::make_unique<TRasterRowReader>(*this);
 }
 
 namespace {
@@ -40,7 +57,9 @@ struct TBand {
   int Index = -1;  // the band this slot holds now; -1 while it is free
   bool Ready = false;
   int First = 0;
-  int Rows = 0;  // rows formatted; fewer than the band's when reading failed
+  int Rows = 0;         // rows formatted; fewer than the band's when reading failed
+  bool Piece = false;   // a piece of row First rather than whole rows
+  bool EndsRow = true;  // the piece is the last of its row
   TRowBuffer Text;
   std::vector<std::size_t> Ends;  // the end of each row's text
   std::exception_ptr Error;       // what stopped the band at row First + Rows
@@ -59,17 +78,25 @@ struct TBand {
 // them, and a slow worker holds the others up only when every slot waits for its band.
 class TBandPipeline {
  public:
+  // Bands of `bandRows` rows; or, with `piecePixels` less than the width, bands that are each
+  // one piece of a row of that many pixels (the last one shorter).
   TBandPipeline(const TPictureRaster& raster, TRunSize size, TRowSink& sink, unsigned jobs,
-                int bandRows)
+                int bandRows, int piecePixels)
       : raster_(raster),
         size_(size),
         sink_(sink),
         workersPut_(sink.PutsOnAnyThread()),
         bandRows_(bandRows),
-        bands_((size.Height + bandRows - 1) / bandRows),
+        piecePixels_(piecePixels),
+        pieces_((size.Width + piecePixels - 1) / piecePixels),
+        bands_(pieces_ > 1 ? size.Height * pieces_ : (size.Height + bandRows - 1) / bandRows),
         slots_(2 * jobs) {
     try {
-      for (unsigned i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+      // The readers first, on this thread: a failure to make one ends the pass here.
+      for (unsigned i = 0; i < jobs; ++i) readers_.push_back(raster.RowReader());
+      for (unsigned i = 0; i < jobs; ++i) {
+        workers_.emplace_back([this, i] { Work(*readers_[i]); });
+      }
     } catch (...) {
       Stop();
       throw;
@@ -108,8 +135,8 @@ class TBandPipeline {
  private:
   TBand& SlotOf(int b) { return slots_[static_cast<std::size_t>(b) % slots_.size()]; }
 
-  void Work() {
-    std::vector<TColor> pixels(static_cast<std::size_t>(size_.Width));
+  void Work(TRowReader& reader) {
+    std::vector<TColor> pixels(static_cast<std::size_t>(std::min(size_.Width, piecePixels_)));
     const std::size_t rowRoom = sink_.RowRoom(pixels.size());
     const int slots = static_cast<int>(slots_.size());
     for (;;) {
@@ -125,7 +152,7 @@ class TBandPipeline {
         if (stop_) return;
         band->Index = b;
       }
-      Format(*band, b, pixels, rowRoom);
+      Format(reader, *band, b, pixels, rowRoom);
       bool puts = false;
       {
         const std::lock_guard lock(mutex_);
@@ -139,17 +166,38 @@ class TBandPipeline {
     }
   }
 
-  void Format(TBand& band, int b, std::vector<TColor>& pixels, std::size_t rowRoom) {
-    band.First = b * bandRows_;
-    const int rows = std::min(bandRows_, size_.Height - band.First);
+  void Format(TRowReader& reader, TBand& band, int b, std::vector<TColor>& pixels,
+              std::size_t rowRoom) {
     band.Rows = 0;
     band.Ends.clear();
     band.Error = nullptr;
+    band.Piece = pieces_ > 1;
+    if (band.Piece) {
+      band.First = b / pieces_;
+      const int x = (b % pieces_) * piecePixels_;
+      const std::size_t count = static_cast<std::size_t>(std::min(piecePixels_, size_.Width - x));
+      band.EndsRow = x + static_cast<int>(count) == size_.Width;
+      try {
+        const std::span<TColor> part(pixels.data(), count);
+        reader.Band(band.First, 1);
+        reader.Row(x, band.First, part);
+        char* const start = band.Text.Room(rowRoom);
+        const char* end = sink_.FormatRow(part, start, band.EndsRow);
+        band.Ends.push_back(static_cast<std::size_t>(end - start));
+        band.Rows = 1;
+      } catch (...) {
+        band.Error = std::current_exception();
+      }
+      return;
+    }
+    band.First = b * bandRows_;
+    const int rows = std::min(bandRows_, size_.Height - band.First);
     try {
       char* const start = band.Text.Room(rowRoom * static_cast<std::size_t>(rows));
       char* at = start;
+      reader.Band(band.First, rows);
       for (; band.Rows < rows; ++band.Rows) {
-        raster_.GetRow(0, band.First + band.Rows, pixels);
+        reader.Row(0, band.First + band.Rows, pixels);
         at = sink_.FormatRow(pixels, at, true);
         band.Ends.push_back(static_cast<std::size_t>(at - start));
       }
@@ -168,11 +216,7 @@ class TBandPipeline {
       }
       std::exception_ptr failure = band->Error;
       try {
-        if (band->Rows > 0) {
-          const std::span<const std::size_t> ends(band->Ends.data(),
-                                                  static_cast<std::size_t>(band->Rows));
-          sink_.PutRows(band->First, ends, std::string_view(band->Text.Room(0), ends.back()));
-        }
+        Put(*band);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -196,12 +240,30 @@ class TBandPipeline {
     }
   }
 
+  void Put(TBand& band) {
+    if (band.Rows == 0) return;
+    const std::string_view text(band.Text.Room(0), band.Ends.back());
+    if (band.Piece) {
+      sink_.PutRow(band.First, text, band.EndsRow);
+      return;
+    }
+    sink_.PutRows(band.First, std::span<const std::size_t>(band.Ends.data(), band.Ends.size()),
+                  text);
+  }
+
+ public:
+  // Puts a band on the calling thread.
+  void PutHere(TBand& band) { Put(band); }
+
+ private:
   void Stop() noexcept {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
+    // A worker that took a band and then saw the stop never reads its rows.
+    raster_.CancelReads();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
   }
@@ -211,7 +273,10 @@ class TBandPipeline {
   TRowSink& sink_;
   const bool workersPut_;
   const int bandRows_;
+  const int piecePixels_;
+  const int pieces_;  // pieces to a row; 1 when bands are whole rows
   const int bands_;
+  std::vector<std::unique_ptr<TRowReader>> readers_;
   std::vector<TBand> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -235,11 +300,13 @@ void MatrixPassHere(const TPictureRaster& raster, TRunSize size, TRowSink& sink)
     piece = std::clamp<std::size_t>(limit > perRow ? (limit - perRow) / perPixel : 1, 1, width);
   }
   std::vector<TColor> pixels(piece);
+  const std::unique_ptr<TRowReader> reader = raster.RowReader();
+  reader->Band(0, size.Height);
   for (int y = 0; y < size.Height; ++y) {
     for (std::size_t x = 0; x < width;) {
       const std::size_t count = std::min(piece, width - x);
       const std::span<TColor> part(pixels.data(), count);
-      raster.GetRow(static_cast<int>(x), y, part);
+      reader->Row(static_cast<int>(x), y, part);
       x += count;
       const bool endsRow = x == width;
       char* const start = sink.RowBuffer(sink.RowRoom(count));
@@ -305,12 +372,30 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
     bandRows = std::min(bandRows, std::max(1, size.Height / static_cast<int>(2 * jobs)));
   // A small picture is done before workers would have started.
   const bool small = rowBytes * static_cast<std::size_t>(size.Height) < kSmallRunBytes;
-  if (jobs <= 1 || small || bandRows >= size.Height || rowBytes > kBandRowBytes ||
-      rowBytes > sink.PieceBytes()) {
+  if (jobs <= 1 || small) {
     MatrixPassHere(raster, size, sink);
     return;
   }
-  TBandPipeline pipeline(raster, size, sink, jobs, bandRows);
+  // A sink that takes bands on any thread takes rows longer than its pieces in one block too,
+  // and a row too wide for a band comes as pieces, one to a band, that the workers format side
+  // by side.
+  int piecePixels = size.Width;
+  if (sink.PutsOnAnyThread() && rowBytes > kBandRowBytes && !raster.RowsInOrder()) {
+    const std::size_t perPixel = sink.RowRoom(2) - sink.RowRoom(1);
+    piecePixels = static_cast<int>(
+        std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(perPixel, 1), 1, size.Width));
+    // Pieces that start at a multiple of 8 pixels start at a byte of any stored row.
+    if (piecePixels > 8) piecePixels -= piecePixels % 8;
+    const std::int64_t pieces = (size.Width + piecePixels - 1) / piecePixels;
+    if (pieces * size.Height > std::numeric_limits<int>::max()) piecePixels = size.Width;
+  }
+  const bool pieces = piecePixels < size.Width;
+  if (!pieces && (bandRows >= size.Height || rowBytes > kBandRowBytes ||
+                  (!sink.PutsOnAnyThread() && rowBytes > sink.PieceBytes()))) {
+    MatrixPassHere(raster, size, sink);
+    return;
+  }
+  TBandPipeline pipeline(raster, size, sink, jobs, pieces ? 1 : bandRows, piecePixels);
   if (sink.PutsOnAnyThread()) {
     pipeline.Finish();
     return;
@@ -318,11 +403,7 @@ void MatrixPass(const TPictureRaster& raster, TRunSize size, TRowSink& sink, uns
   const int bands = (size.Height + bandRows - 1) / bandRows;
   for (int b = 0; b < bands; ++b) {
     TBand& band = pipeline.Wait(b);
-    if (band.Rows > 0) {
-      const std::span<const std::size_t> ends(band.Ends.data(),
-                                              static_cast<std::size_t>(band.Rows));
-      sink.PutRows(band.First, ends, std::string_view(band.Text.Room(0), ends.back()));
-    }
+    pipeline.PutHere(band);
     if (band.Error) std::rethrow_exception(band.Error);
     pipeline.Release(band);
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,17 @@
 #include "pixel_form.h"
 
 namespace karvelin {
+
+// One worker's way to a picture's rows. Band tells which rows the worker takes next, top row
+// first, so that a reader can fetch them at once; Row then answers any of them in order.
+class TRowReader {
+ public:
+  virtual ~TRowReader() = default;
+  virtual void Band(int first, int rows) = 0;
+  // Pixels x, x + 1, ... of row y (within the last band), as many as `out` holds. Throws where
+  // the picture cannot be read: at the row where that happens.
+  virtual void Row(int x, int y, std::span<TColor> out) = 0;
+};
 
 // The picture's pixels. x is the column (0 at the left), y the row (0 at the top).
 class TPictureRaster {
@@ -27,6 +39,20 @@ class TPictureRaster {
   // Pixels x, x + 1, ... of row y, as many as `out` holds: what GetPixel answers for each, for
   // callers that work a row at a time. The conversion run itself goes pixel by pixel.
   virtual void GetRow(int x, int y, std::span<TColor> out) const;
+  // A reader for one worker of the matrix pass; several may read at the same time. By default
+  // through GetRow.
+  virtual std::unique_ptr<TRowReader> RowReader() const;
+  // Whether the grey pass cannot write into the picture (its rows are read as they are needed,
+  // never held whole). Such a picture grays its rows as they are read once GrayAsRead was
+  // called, with the colours that writing them would have kept.
+  virtual bool ReadsAsStream() const { return false; }
+  // Whether its rows can be read only once each, top row first (a decoder's): the pass then
+  // never cuts a row into pieces for several workers.
+  virtual bool RowsInOrder() const { return false; }
+  // The pass has stopped: a reader that waits for rows another worker was to read before it
+  // stops waiting and fails.
+  virtual void CancelReads() const noexcept {}
+  virtual void GrayAsRead() {}
 };
 
 // The lines of the output area. Text is Windows-1252; every line is followed by CR LF.

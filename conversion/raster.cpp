@@ -106,6 +106,29 @@ void TRaster::Adopt(TByteBuffer&& file, std::size_t pixelStart, std::size_t supp
   }
 }
 
+std::span<std::uint8_t> TRaster::Window(std::uint64_t width, std::uint64_t rows,
+                                        std::uint64_t stride, bool topDown) {
+  const std::size_t size = static_cast<std::size_t>(stride * rows);
+  if (bytes_.size() < size) {
+    try {
+      bytes_.resize(size);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(kMsgOutOfMemory);
+    }
+  }
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(rows);
+  stride_ = static_cast<std::size_t>(stride);
+  if (topDown || rows == 0) {
+    origin_ = 0;
+    step_ = static_cast<std::ptrdiff_t>(stride_);
+  } else {
+    origin_ = static_cast<std::size_t>(rows - 1) * stride_;
+    step_ = -static_cast<std::ptrdiff_t>(stride_);
+  }
+  return std::span<std::uint8_t>(bytes_.data(), size);
+}
+
 void TRaster::SetLayout(TPixelLayout layout, int bitsPerPixel) noexcept {
   layout_ = layout;
   bitsPerPixel_ = bitsPerPixel;

@@ -60,6 +60,13 @@ class TRaster {
   void Adopt(TByteBuffer&& file, std::size_t pixelStart, std::size_t supplied, std::uint64_t width,
              std::uint64_t height, std::uint64_t stride, bool topDown);
 
+  // Makes the raster `rows` rows of `width` pixels and `stride` bytes, keeping its layout, table
+  // and masks and reusing its bytes, and returns the rows' bytes in the order a file stores them
+  // (bottom row first unless `topDown`), for the caller to fill. For a reader that holds a few
+  // rows of a picture at a time; no size limit applies.
+  std::span<std::uint8_t> Window(std::uint64_t width, std::uint64_t rows, std::uint64_t stride,
+                                 bool topDown);
+
   void SetLayout(TPixelLayout layout, int bitsPerPixel) noexcept;
   // The table padded to 256 entries with entry 0 backs the indexed reads.
   void SetTable(std::vector<TColor> entries);

@@ -2,6 +2,7 @@
 // the first picture of a file is read. Every number of a header is bounded before it is used,
 // and every sample is checked against the file's end.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "errors.h"
 #include "format_messages.h"
 #include "picture_formats.h"
+#include "positioned_file.h"
 #include "rgb_raster.h"
 
 namespace karvelin {
@@ -239,6 +241,39 @@ TNetpbmHeader ReadHeader(TNetpbmReader& reader) {
   return h;
 }
 
+// One raw PBM row into 24-bit pixels: 1 is black.
+void RawBitsRow(const TNetpbmHeader& h, std::span<const std::uint8_t> row, std::uint8_t* out) {
+  for (std::size_t x = 0; x < static_cast<std::size_t>(h.Width); ++x, out += 3) {
+    const bool black = (row[x / 8] >> (7 - x % 8)) & 1;
+    std::memset(out, black ? 0 : 255, 3);
+  }
+}
+
+// One raw row of samples into 24-bit pixels.
+void RawSamplesRow(const TNetpbmHeader& h, const std::vector<std::uint8_t>& level,
+                   std::span<const std::uint8_t> row, std::uint8_t* out) {
+  const std::size_t depth = static_cast<std::size_t>(h.Depth);
+  const bool wide = h.Maxval >= 256;
+  std::array<std::uint8_t, 4> pixel{};
+  for (std::size_t x = 0; x < static_cast<std::size_t>(h.Width); ++x, out += 3) {
+    for (std::size_t s = 0; s < depth; ++s) {
+      const std::size_t at = x * depth + s;
+      const std::size_t value = wide ? std::size_t{row[2 * at]} << 8 | row[2 * at + 1] : row[at];
+      pixel[s] = level[value];
+    }
+    if (h.Tuple == TTuple::Rgb) {
+      out[0] = pixel[2], out[1] = pixel[1], out[2] = pixel[0];
+    } else {
+      std::memset(out, pixel[0], 3);
+    }
+  }
+}
+
+// The bytes of one raw row.
+std::uint64_t RawRowBytes(const TNetpbmHeader& h) noexcept {
+  return h.Bits ? (h.Width + 7) / 8 : h.Width * h.Depth * (h.Maxval < 256 ? 1 : 2);
+}
+
 // Fills the raster from PBM data: 1 is black.
 void ReadBits(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster) {
   const std::size_t width = static_cast<std::size_t>(h.Width);
@@ -252,11 +287,7 @@ void ReadBits(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster) {
         std::memset(out, digit == '1' ? 0 : 255, 3);
       }
     } else {
-      const auto row = reader.Bytes((h.Width + 7) / 8);
-      for (std::size_t x = 0; x < width; ++x, out += 3) {
-        const bool black = (row[x / 8] >> (7 - x % 8)) & 1;
-        std::memset(out, black ? 0 : 255, 3);
-      }
+      RawBitsRow(h, reader.Bytes(RawRowBytes(h)), out);
     }
   }
 }
@@ -269,20 +300,14 @@ void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster)
   std::array<std::uint8_t, 4> pixel{};
   for (int y = 0; y < raster.Height(); ++y) {
     std::uint8_t* out = raster.Row(y).data();
-    // A raw row at once: width x depth x 2 is below 2^35 for a side that passed the limits.
-    const auto row = h.Plain ? std::span<const std::uint8_t>()
-                             : reader.Bytes(std::uint64_t{width} * depth * sampleBytes);
+    if (!h.Plain) {
+      // A raw row at once: width x depth x 2 is below 2^35 for a side that passed the limits.
+      RawSamplesRow(h, level, reader.Bytes(std::uint64_t{width} * depth * sampleBytes), out);
+      continue;
+    }
     for (std::size_t x = 0; x < width; ++x, out += 3) {
       for (std::size_t s = 0; s < depth; ++s) {
-        std::uint64_t value;
-        if (h.Plain) {
-          value = reader.Number(kMsgNetpbmSample, h.Maxval);
-        } else if (sampleBytes == 1) {
-          value = row[x * depth + s];
-        } else {
-          const std::size_t at = 2 * (x * depth + s);
-          value = std::uint64_t{row[at]} << 8 | row[at + 1];
-        }
+        const std::uint64_t value = reader.Number(kMsgNetpbmSample, h.Maxval);
         pixel[s] = level[static_cast<std::size_t>(value)];
       }
       if (h.Tuple == TTuple::Rgb) {
@@ -294,23 +319,140 @@ void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster)
   }
 }
 
+// A tiny file that declares a large picture is refused before the raster is allocated: the
+// data must at least have room for the declared samples. Raw samples take 1 or 2 bytes, raw
+// bits a row of bytes; a plain sample at least a digit, and all but PBM's a space after it.
+void CheckRoom(const TNetpbmHeader& h, std::uint64_t available) {
+  // Below 2^31 after the raster check; below 2^64 for sides of 31 bits and a depth of 4.
+  const std::uint64_t samples = h.Width * h.Height * h.Depth;
+  std::uint64_t least = 0;
+  if (h.Plain) {
+    least = h.Bits ? samples : samples * 2 - (samples > 0 ? 1 : 0);
+  } else {
+    least = RawRowBytes(h) * h.Height;
+  }
+  if (least > available) throw EReadError(kMsgStreamRead);
+}
+
+// A raw file's rows read as they are needed: each reader takes a chunk of rows at once.
+class TNetpbmStream : public TPictureRaster {
+ public:
+  TNetpbmStream(std::unique_ptr<TPositionedFile> file, const TNetpbmHeader& h, std::uint64_t start)
+      : file_(std::move(file)), h_(h), start_(start), level_(LevelTable(h.Maxval)) {}
+
+  int Width() const override { return static_cast<int>(h_.Width); }
+  int Height() const override { return static_cast<int>(h_.Height); }
+  TColor GetPixel(int x, int y) const override {
+    TColor color = 0;
+    GetRow(x, y, std::span<TColor>(&color, 1));
+    return color;
+  }
+  void SetPixel(int, int, TColor) override { throw EInvalidOperation(kMsgNotABitmap); }
+  void GetRow(int x, int y, std::span<TColor> out) const override {
+    const std::unique_ptr<TRowReader> reader = RowReader();
+    reader->Band(y, 1);
+    reader->Row(x, y, out);
+  }
+  std::unique_ptr<TRowReader> RowReader() const override;
+  bool ReadsAsStream() const override { return true; }
+  // The rows are 24-bit, which hold a grey colour as it is.
+  void GrayAsRead() override { gray_ = true; }
+
+  class TReader : public TRowReader {
+   public:
+    explicit TReader(const TNetpbmStream& stream) : s_(stream) {}
+    void Band(int first, int rows) override {
+      bandEnd_ = first + rows;
+      count_ = 0;
+    }
+    void Row(int x, int y, std::span<TColor> out) override {
+      if (y < first_ || y >= first_ + count_) Read(y);
+      window_.ReadRow(x, y - first_, out);
+      if (s_.gray_) {
+        for (TColor& c : out) c = ColorToGray(c);
+      }
+    }
+
+   private:
+    void Read(int y) {
+      const std::uint64_t rowBytes = RawRowBytes(s_.h_);
+      const std::uint64_t rows =
+          std::clamp<std::uint64_t>((std::uint64_t{1} << 18) / std::max<std::uint64_t>(rowBytes, 1),
+                                    1, static_cast<std::uint64_t>(std::max(bandEnd_ - y, 1)));
+      first_ = y;
+      count_ = 0;
+      raw_.resize(static_cast<std::size_t>(rowBytes * rows));
+      const std::uint64_t at = s_.start_ + static_cast<std::uint64_t>(y) * rowBytes;
+      const std::size_t got = s_.file_->ReadAt(at, raw_);
+      // A file that shrank since it was opened: the rows it still has, then the failure.
+      const int whole = static_cast<int>(got / std::max<std::uint64_t>(rowBytes, 1));
+      const int kept = std::min<int>(whole, static_cast<int>(rows));
+      const std::span<std::uint8_t> pixels =
+          window_.Window(s_.h_.Width, static_cast<std::uint64_t>(std::max(kept, 1)),
+                         DibRowBytes(s_.h_.Width, 24), true);
+      for (int i = 0; i < kept; ++i) {
+        const auto row = std::span<const std::uint8_t>(raw_).subspan(
+            static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(i),
+            static_cast<std::size_t>(rowBytes));
+        std::uint8_t* out =
+            pixels.data() + static_cast<std::size_t>(i) * DibRowBytes(s_.h_.Width, 24);
+        if (s_.h_.Bits) {
+          RawBitsRow(s_.h_, row, out);
+        } else {
+          RawSamplesRow(s_.h_, s_.level_, row, out);
+        }
+      }
+      count_ = kept;
+      if (kept == 0) throw EReadError(kMsgStreamRead);
+    }
+
+    const TNetpbmStream& s_;
+    TRaster window_;
+    std::vector<std::uint8_t> raw_;
+    int bandEnd_ = 0;
+    int first_ = 0;
+    int count_ = 0;
+  };
+
+ private:
+  std::unique_ptr<TPositionedFile> file_;
+  TNetpbmHeader h_;
+  std::uint64_t start_;  // where the samples begin
+  std::vector<std::uint8_t> level_;
+  bool gray_ = false;
+};
+
+std::unique_ptr<TRowReader> TNetpbmStream::RowReader() const {
+  return std::make_unique<TReader>(*this);
+}
+
 }  // namespace
+
+std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile> file) {
+  if (!file) return nullptr;
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), std::uint64_t{1} << 16)));
+  if (file->ReadAt(0, head) != head.size()) return nullptr;
+  TNetpbmReader reader(head);
+  TNetpbmHeader h;
+  try {
+    h = ReadHeader(reader);
+  } catch (const EReadError&) {
+    // The header goes on past the bytes read: the whole file tells.
+    if (head.size() < file->Size()) return nullptr;
+    throw;
+  }
+  // Plain files are text, read whole; a side of 31 bits fits the run's rows and columns.
+  if (h.Plain) return nullptr;
+  CheckRoom(h, file->Size() - reader.Position());
+  return std::make_unique<TNetpbmStream>(std::move(file), h, reader.Position());
+}
 
 TBitmap ReadNetpbm(std::span<const std::uint8_t> data) {
   TNetpbmReader reader(data);
   const TNetpbmHeader h = ReadHeader(reader);
   CheckRasterSize(h.Width, h.Height, DibRowBytes(h.Width, 24));
-  // A tiny file that declares a large picture is refused before the raster is allocated: the
-  // data must at least have room for the declared samples. Raw samples take 1 or 2 bytes, raw
-  // bits a row of bytes; a plain sample at least a digit, and all but PBM's a space after it.
-  const std::uint64_t samples = h.Width * h.Height * h.Depth;  // below 2^31 after the check
-  std::uint64_t least = 0;
-  if (h.Plain) {
-    least = h.Bits ? samples : samples * 2 - (samples > 0 ? 1 : 0);
-  } else {
-    least = h.Bits ? (h.Width + 7) / 8 * h.Height : samples * (h.Maxval < 256 ? 1 : 2);
-  }
-  if (least > data.size() - reader.Position()) throw EReadError(kMsgStreamRead);
+  CheckRoom(h, data.size() - reader.Position());
   std::unique_ptr<TRaster> raster = MakeRgbRaster(h.Width, h.Height);
   if (h.Bits) {
     ReadBits(reader, h, *raster);

@@ -56,6 +56,9 @@ TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> dat
 }
 
 TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName) {
+  if (format == TPictureFormat::Png) {
+    if (const auto file = TPositionedFile::Open(NativePath(fileName))) return ReadPngFile(*file);
+  }
   const TByteBuffer bytes = ReadWholeFile(NativePath(fileName), fileName);
   return ReadPictureData(format, bytes);
 }

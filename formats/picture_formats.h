@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "bitmap.h"
+#include "positioned_file.h"
 
 namespace karvelin {
 
@@ -52,6 +53,20 @@ TBitmap ReadPng(std::span<const std::uint8_t> data);
 TBitmap ReadJpeg(std::span<const std::uint8_t> data);
 TBitmap ReadNetpbm(std::span<const std::uint8_t> data);
 TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data);
+// A PNG read from the file as libpng asks for its bytes, so that the file is never held beside
+// the raster.
+TBitmap ReadPngFile(const TPositionedFile& file);
+// A PNG without interlacing decoded row by row as the conversion needs them, never as a whole
+// raster: the rows of one picture go to the workers in order, one worker decoding at a time. A
+// failure ends the conversion at the row where it happens, with ReadPng's message. nullptr for
+// an interlaced PNG, which is read whole. No raster limit applies.
+std::unique_ptr<TPictureRaster> OpenPngStream(std::unique_ptr<TPositionedFile> file);
+
+// A raw Netpbm file's rows (P4, P5, P6, P7) read as the conversion needs them, never as a whole
+// raster, with the pixels ReadNetpbm gives; nullptr for a plain one, or a header beyond the
+// first 64 KiB, which are read whole. Throws as ReadNetpbm does for a header it refuses or data
+// too short for the declared size; no raster limit applies.
+std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile> file);
 
 // Reads the file (a UTF-8 path) whole and then its picture. Throws as above, and EFOpenError
 // when the file cannot be opened.

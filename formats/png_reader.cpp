@@ -4,13 +4,16 @@
 
 #include <png.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 
 #include "errors.h"
 #include "format_messages.h"
+#include "ordered_stream.h"
 #include "picture_formats.h"
+#include "positioned_file.h"
 #include "rgb_raster.h"
 
 namespace karvelin {
@@ -37,6 +40,7 @@ constexpr png_byte kSkippedChunks[] = {
 
 struct TPngSession {
   std::span<const std::uint8_t> Data;
+  const TPositionedFile* File = nullptr;  // read from instead of Data when set
   std::size_t Position = 0;
   bool Truncated = false;
   png_uint_32 Height = 0;  // 0 until the rows are read
@@ -69,6 +73,22 @@ void OnRead(png_structp png, png_bytep out, png_size_t count) {
                           : png_get_current_row_number(png) >= session.Height)) {
     session.Decoded = true;
     png_longjmp(png, 1);
+  }
+  if (session.File != nullptr) {
+    // No exception may pass through libpng: a failing read is its error.
+    std::size_t n = 0;
+    bool failed = false;
+    try {
+      n = session.File->ReadAt(session.Position, std::span<std::uint8_t>(out, count));
+    } catch (const EReadError&) {
+      failed = true;
+    }
+    if (failed || n < count) {
+      session.Truncated = true;
+      png_error(png, "file ends early");
+    }
+    session.Position += count;
+    return;
   }
   if (count > session.Data.size() - session.Position) {
     session.Truncated = true;
@@ -142,12 +162,13 @@ bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
   return true;
 }
 
-}  // namespace
-
-TBitmap ReadPng(std::span<const std::uint8_t> data) {
+// Reads from the file when it is given, otherwise from `data`; `data` holds at least the first
+// 24 bytes either way, for the declared size.
+TBitmap ReadPngFrom(std::span<const std::uint8_t> data, const TPositionedFile* file) {
   CheckDeclaredSize(data);
   TPngSession session;
   session.Data = data;
+  session.File = file;
   session.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnError, OnWarning);
   if (session.Png == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
   session.Info = png_create_info_struct(session.Png);
@@ -158,6 +179,107 @@ TBitmap ReadPng(std::span<const std::uint8_t> data) {
     throw EInvalidGraphic(kMsgPngInvalid, session.Message);
   }
   return TBitmap(std::move(raster));
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the header and sets the transformations; false after libpng reported an error.
+// `interlaced` says that the rows cannot stream: nothing more is set up then.
+bool StartPng(TPngSession& session, png_uint_32& width, png_uint_32& height, bool& interlaced) {
+  if (setjmp(png_jmpbuf(session.Png))) return false;
+  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
+  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
+  png_set_read_fn(session.Png, &session, OnRead);
+  png_read_info(session.Png, session.Info);
+  width = png_get_image_width(session.Png, session.Info);
+  height = png_get_image_height(session.Png, session.Info);
+  interlaced = png_get_interlace_type(session.Png, session.Info) != PNG_INTERLACE_NONE;
+  if (interlaced) return true;
+  RequestBgr24(session.Png, session.Info);
+  if (png_get_rowbytes(session.Png, session.Info) != std::size_t{width} * 3) {
+    png_error(session.Png, "unexpected row format");
+  }
+  session.Height = height;
+  return true;
+}
+
+// The next `rows` rows, `stride` bytes apart; `done` counts those stored. False after an error.
+bool NextPngRows(TPngSession& session, std::uint8_t* out, std::size_t stride, int rows, int& done) {
+  if (setjmp(png_jmpbuf(session.Png))) {
+    // The last row is stored when the reading ends behind it (OnRead).
+    if (!session.Decoded) return false;
+    ++done;
+    return true;
+  }
+  for (; done < rows; ++done) {
+    png_read_row(session.Png, out + static_cast<std::size_t>(done) * stride, nullptr);
+  }
+  return true;
+}
+
+[[noreturn]] void ThrowPngFailure(const TPngSession& session) {
+  if (session.Truncated) throw EReadError(kMsgStreamRead);
+  throw EInvalidGraphic(kMsgPngInvalid, session.Message);
+}
+
+class TPngDecoder : public TRowDecoder {
+ public:
+  TPngDecoder(std::unique_ptr<TPositionedFile> file, std::unique_ptr<TPngSession> session,
+              int width, int height)
+      : file_(std::move(file)), session_(std::move(session)), width_(width), height_(height) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void NextRows(std::span<std::uint8_t> out, std::size_t stride, int& done) override {
+    done = 0;
+    if (!NextPngRows(*session_, out.data(), stride, static_cast<int>(out.size() / stride), done)) {
+      ThrowPngFailure(*session_);
+    }
+  }
+
+ private:
+  std::unique_ptr<TPositionedFile> file_;
+  std::unique_ptr<TPngSession> session_;  // reads file_
+  int width_;
+  int height_;
+};
+
+}  // namespace
+
+std::unique_ptr<TPictureRaster> OpenPngStream(std::unique_ptr<TPositionedFile> file) {
+  if (!file) return nullptr;
+  std::uint8_t head[24] = {};
+  const std::size_t n = file->ReadAt(0, head);
+  if (n == sizeof head && std::memcmp(head + 12, "IHDR", 4) == 0) {
+    // libpng keeps two rows of the file's own format, up to 8 bytes a pixel; no raster is made.
+    const std::uint64_t width = std::uint64_t{head[16]} << 24 | std::uint64_t{head[17]} << 16 |
+                                std::uint64_t{head[18]} << 8 | head[19];
+    CheckRasterSize(width, 1, width * 16);
+  }
+  auto session = std::make_unique<TPngSession>();
+  session->File = file.get();
+  session->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session.get(), OnError, OnWarning);
+  if (session->Png == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+  session->Info = png_create_info_struct(session->Png);
+  if (session->Info == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+  png_uint_32 width = 0, height = 0;
+  bool interlaced = false;
+  if (!StartPng(*session, width, height, interlaced)) ThrowPngFailure(*session);
+  if (interlaced || width > INT_MAX || height > INT_MAX) return nullptr;
+  return OrderedStream(std::make_unique<TPngDecoder>(
+      std::move(file), std::move(session), static_cast<int>(width), static_cast<int>(height)));
+}
+
+TBitmap ReadPng(std::span<const std::uint8_t> data) {
+  return ReadPngFrom(data, nullptr);
+}
+
+TBitmap ReadPngFile(const TPositionedFile& file) {
+  std::uint8_t head[24] = {};
+  const std::size_t n = file.ReadAt(0, head);
+  return ReadPngFrom(std::span<const std::uint8_t>(head, n), &file);
 }
 
 }  // namespace karvelin

@@ -441,7 +441,7 @@ class TAnyThreadSink : public TRowSink {
     std::unique_lock lock(busy_, std::try_to_lock);
     if (!lock.owns_lock()) overlapped = true;
     if (y == failingPut_) throw std::runtime_error("disk full");
-    rows.push_back(y);
+    if (endsRow) rows.push_back(y);
     text.append(row);
     if (endsRow) text += "\r\n";
   }
@@ -496,6 +496,35 @@ TEST(MatrixPass, WorkersThatPutTheirOwnBandsKeepTheOrderAndTheFailingRow) {
       EXPECT_TRUE(one.text.compare(0, sink.text.size(), sink.text) == 0);
       EXPECT_FALSE(sink.overlapped);
     }
+  }
+}
+
+// Rows too wide for a band go to the workers in pieces: the same text, and a failing read or
+// put still ends the pass at its row.
+TEST(MatrixPass, RowsInPiecesKeepTheTextAndTheFailingRow) {
+  constexpr int kWidth = 70000;  // 4.5 MB of room a row: more than a band holds
+  constexpr int kHeight = 5;
+  const std::vector<TColor> pixels = VariedPixels(kWidth * kHeight);
+  TConvertOptions options;
+  options.RoundValues = false;
+  TMemoryRaster whole(kWidth, kHeight, pixels);
+  TAnyThreadSink one(options, -1);
+  MatrixPass(whole, {kWidth, kHeight}, one, 1);
+  for (const unsigned jobs : {2u, 8u}) {
+    SCOPED_TRACE(jobs);
+    TAnyThreadSink all(options, -1);
+    MatrixPass(whole, {kWidth, kHeight}, all, jobs);
+    EXPECT_TRUE(all.text == one.text);
+    EXPECT_EQ(all.rows, (std::vector<int>{0, 1, 2, 3, 4}));
+    TFailingRows failing(kWidth, kHeight, pixels, 3);
+    TAnyThreadSink read(options, -1);
+    EXPECT_THROW(MatrixPass(failing, {kWidth, kHeight}, read, jobs), EInvalidOperation);
+    EXPECT_EQ(read.rows, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(one.text.compare(0, read.text.size(), read.text) == 0);
+    TAnyThreadSink put(options, 2);
+    EXPECT_THROW(MatrixPass(whole, {kWidth, kHeight}, put, jobs), std::runtime_error);
+    EXPECT_EQ(put.rows, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(read.overlapped || put.overlapped || all.overlapped);
   }
 }
 

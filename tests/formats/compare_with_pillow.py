@@ -330,9 +330,11 @@ def hostile_table():
     huge = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 2,
                                                              0, 0, 0))
     # A bomb: a few kilobytes that inflate to a 17000 x 17000 picture, beyond the pixel limit.
+    # Interlaced, so that it is read whole and the limit applies (a PNG without interlacing
+    # streams in a few rows of memory, whatever its size, and would convert).
     rows = (b"\0" + bytes(17000 // 8 + 1)) * 17000
     bomb = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 17000, 17000, 1, 0,
-                                                              0, 0, 0)) +
+                                                              0, 0, 1)) +
             chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
     # A JPEG whose frame header declares 60000 x 60000, beyond the pixel limit, and a bomb: a
     # progressive file of a few hundred bytes that declares 16000 x 16000, within the limit, and
