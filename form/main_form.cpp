@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cp1252.h"
+#include "form_layout.h"
 #include "native_path.h"
 #include "picture.h"
 
@@ -62,8 +63,12 @@ void TMainForm::btnConvertClick() {
     }
   };
   c_.txtOut.BeginRun(LongestMatrixLength(raster.Width(), raster.Height(), options));
-  const TRunEnd runEnd{c_, options.GrayFirst};
-  RunConversion(raster, options, *this);
+  {
+    const TRunEnd runEnd{c_, options.GrayFirst};
+    RunConversion(raster, options, *this);
+  }
+  // The status label and the bar are back at rest by now; a reader hears that the run is done.
+  platform_.Announce(kRunEndAnnouncement);
 }
 
 void TMainForm::btnLoadClick() {

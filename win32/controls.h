@@ -65,6 +65,7 @@ class TWin32Label : public TLabelControl {
     font_ = font;
   }
   void SetCaption(std::string_view caption) override;
+  HWND Handle() const noexcept { return window_; }
 
  private:
   HWND window_ = nullptr;
@@ -75,6 +76,8 @@ class TWin32Progress : public TProgressControl {
  public:
   void Attach(HWND window) noexcept { window_ = window; }
   HWND Handle() const noexcept { return window_; }
+  int Max() const noexcept { return max_; }
+  int Position() const noexcept { return position_; }
   void SetMax(int maximum) override;
   void SetPosition(int position) override;
   void Repaint() override;

@@ -11,6 +11,8 @@
 #include "accessible.h"
 #include "control_ids.h"
 #include "dialogs.h"
+#include "dpi.h"
+#include "form_layout.h"
 #include "event_log.h"
 #include "scrolling.h"
 
@@ -64,9 +66,10 @@ HMENU LoadEditMenu() {
 
 }  // namespace
 
-LOGFONTW LogFontOf(const TFontSpec& font) {
+LOGFONTW LogFontOf(const TFontSpec& font, int dpi) {
   LOGFONTW log{};
-  log.lfHeight = -std::max(1, font.PixelHeight);
+  // The spec's height is the form's, at 96 dpi.
+  log.lfHeight = -std::max(1, Scaled(font.PixelHeight, dpi));
   log.lfWeight = font.Weight;
   log.lfItalic = font.Italic;
   log.lfUnderline = font.Underline;
@@ -81,11 +84,11 @@ LOGFONTW LogFontOf(const TFontSpec& font) {
   return log;
 }
 
-TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color) {
+TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color, int dpi) {
   TFontSpec font;
   font.Face = WideToUtf8(log.lfFaceName);
-  font.PixelHeight =
-      static_cast<int>(std::max<LONG>(1, log.lfHeight < 0 ? -log.lfHeight : log.lfHeight));
+  font.PixelHeight = std::max(
+      1, Unscaled(static_cast<int>(log.lfHeight < 0 ? -log.lfHeight : log.lfHeight), dpi));
   font.Weight = static_cast<int>(log.lfWeight);
   font.Italic = log.lfItalic != 0;
   font.Underline = log.lfUnderline != 0;
@@ -123,8 +126,8 @@ TTextArea::TTextArea(HWND window)
       lines_(model_),
       background_(CreateSolidBrush(ColorRef(kOutputBackground))),
       measureDc_(nullptr) {
-  font_.Face = "Small Fonts";
-  font_.PixelHeight = 9;
+  font_.Face = std::string(kOutputFontFace);
+  font_.PixelHeight = kOutputFontHeight;
   font_.Weight = FW_NORMAL;
   font_.CharSet = ANSI_CHARSET;
   font_.Color = OutputTextColor(static_cast<TColor>(GetSysColor(COLOR_WINDOWTEXT)));
@@ -244,7 +247,7 @@ LRESULT TTextArea::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 // --- Font and measuring -----------------------------------------------------------------------
 
 void TTextArea::ApplyFont() {
-  const LOGFONTW log = LogFontOf(font_);
+  const LOGFONTW log = LogFontOf(font_, WindowDpi(window_));
   hfont_.Reset(CreateFontIndirectW(&log));
   SelectObject(measureDc_.Get(), hfont_.Get());
   TEXTMETRICW metrics{};

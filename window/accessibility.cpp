@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
@@ -249,6 +250,11 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   // The main window is a window to a reader, not the filler a bare widget would be.
   if (className == QLatin1String("karvelin::TfrmMain"))
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  if (className == QLatin1String("QLabel") && object->objectName() == QLatin1String("notice"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+  // The picture display is a picture to a reader.
+  if (className == QLatin1String("karvelin::TImage"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
   if (className == QLatin1String("karvelin::TProgressBar"))
     return new TAccessibleValue(static_cast<QWidget*>(object), QAccessible::ProgressBar);
   return nullptr;
@@ -262,6 +268,26 @@ void InstallAccessibility() {
     return true;
   }();
   Q_UNUSED(installed);
+}
+
+void Announce(QWidget& window, const QString& text) {
+  InstallAccessibility();
+  auto* notice = window.findChild<QLabel*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly);
+  if (!notice) {
+    notice = new QLabel(&window);
+    notice->setObjectName(QStringLiteral("notice"));
+    // Nothing of it on the screen.
+    notice->setGeometry(0, 0, 0, 0);
+  }
+  notice->hide();
+  notice->setText(text);
+  notice->setAccessibleName(text);
+  // Showing is what a reader announces.
+  notice->show();
+  if (eventSink) {
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    eventSink(&shown);
+  }
 }
 
 void SetAccessibleEventSink(TAccessibleEventSink sink) {
