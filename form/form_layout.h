@@ -118,7 +118,7 @@ struct TControlSpec {
   TFormControl Parent;
   bool OnWindow;  // the parent is the window itself (Parent then means nothing)
   TAlign Align;
-  TRect Rect;  // in the parent's client area at 96 dpi
+  TRect Rect;                // in the parent's client area at 96 dpi
   std::string_view Caption;  // the caption or text at start; "&" marks the accelerator
   TFormFont Font;
   // The place in the tab order among the controls of the same parent, -1 for none; a radio
@@ -127,7 +127,7 @@ struct TControlSpec {
   bool Enabled;
   bool Checked;
   bool ReadOnly;
-  int MaxLength;  // of an edit's text, 0 for none
+  int MaxLength;     // of an edit's text, 0 for none
   char Accelerator;  // the underlined letter, lower case, 0 for none
   std::string_view AccessibleName;
   TAccessibleRole Role;
@@ -232,7 +232,8 @@ constexpr TTabOrder TabOrderOf(TFormControl parent, bool onWindow) noexcept {
       continue;
     order.Controls[order.Count++] = static_cast<TFormControl>(i);
   }
-  std::sort(order.Controls.begin(), order.Controls.begin() + static_cast<std::ptrdiff_t>(order.Count),
+  std::sort(order.Controls.begin(),
+            order.Controls.begin() + static_cast<std::ptrdiff_t>(order.Count),
             [](TFormControl a, TFormControl b) { return Spec(a).TabIndex < Spec(b).TabIndex; });
   return order;
 }

@@ -280,12 +280,13 @@ struct TAnswering {
   TAreaAccessible* Object = nullptr;
 };
 
-LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR id, DWORD_PTR data) {
+LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR data) {
   auto* answering = reinterpret_cast<TAnswering*>(data);
   if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
     try {
-      if (!answering->Object) answering->Object = TAreaAccessible::Create(window, answering->Answers);
+      if (!answering->Object)
+        answering->Object = TAreaAccessible::Create(window, answering->Answers);
       return answering->Object->Result(wParam);
     } catch (...) {
       return 0;

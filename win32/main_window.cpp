@@ -4,17 +4,17 @@
 #include <oleacc.h>
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "accessible.h"
 #include "control_ids.h"
 #include "dialogs.h"
 #include "dpi.h"
-#include "form_layout.h"
 #include "event_log.h"
+#include "form_layout.h"
 #include "geometry.h"
 #include "number_text.h"
 #include "panels.h"
@@ -103,17 +103,17 @@ TfrmMain* TfrmMain::Create(HINSTANCE instance) {
   TTextArea::Register(instance);
 
   const std::wstring caption = Utf8ToWide(kFormCaption);
-  HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, caption.c_str(), kWindowStyle,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance,
-                                nullptr);
+  HWND window =
+      CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!window) return nullptr;
   auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
   // The client area of the form at the window's dpi.
-  const RECT outer =
-      OuterRect({0, 0, Scaled(kClientSize.Width, form->dpi_), Scaled(kClientSize.Height, form->dpi_)},
-                kWindowStyle, WS_EX_CONTROLPARENT, form->dpi_);
+  const RECT outer = OuterRect(
+      {0, 0, Scaled(kClientSize.Width, form->dpi_), Scaled(kClientSize.Height, form->dpi_)},
+      kWindowStyle, WS_EX_CONTROLPARENT, form->dpi_);
   SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   form->CreateControls();
@@ -193,10 +193,9 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 HWND TfrmMain::MakeControl(HWND parent, int id, const wchar_t* className, const wchar_t* text,
                            DWORD style, const TRect& rect, DWORD exStyle) {
-  HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, rect.Left,
-                                 rect.Top, rect.Width, rect.Height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-                                 nullptr);
+  HWND control = CreateWindowExW(
+      exStyle, className, text, WS_CHILD | WS_VISIBLE | style, rect.Left, rect.Top, rect.Width,
+      rect.Height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_.Get()), FALSE);
   return control;
 }
@@ -318,8 +317,8 @@ void TfrmMain::CreateControls() {
   const std::vector<HWND> radios{RadioButton1.Handle(), RadioButton2.Handle(),
                                  RadioButton3.Handle()};
   for (TWin32Check* radio : {&RadioButton1, &RadioButton2, &RadioButton3}) radio->SetGroup(radios);
-  for (TWin32Check* check : {&RadioButton1, &RadioButton2, &RadioButton3, &CheckBox1, &chkRound,
-                             &chkGray})
+  for (TWin32Check* check :
+       {&RadioButton1, &RadioButton2, &RadioButton3, &CheckBox1, &chkRound, &chkGray})
     if (Spec(static_cast<C>(GetDlgCtrlID(check->Handle()) - idPnlOption)).Checked)
       check->SetChecked(true);
   AnswerAccessibility();
@@ -346,7 +345,8 @@ void TfrmMain::PlaceControls() {
     TRect rect = Scaled(spec.Rect, dpi_);
     // A label is at least as wide as its caption, which a font scaled apart from the layout may
     // make a pixel wider.
-    if (spec.Kind == TControlKind::Label) rect.Width = std::max(rect.Width, CaptionWidth(controls_[i]));
+    if (spec.Kind == TControlKind::Label)
+      rect.Width = std::max(rect.Width, CaptionWidth(controls_[i]));
     SetWindowPos(controls_[i], nullptr, rect.Left, rect.Top, rect.Width, rect.Height, flags);
   }
 }
@@ -461,11 +461,10 @@ bool TfrmMain::PreTranslate(const MSG& msg) {
   if (!alt && msg.message != WM_CHAR) return false;
   const auto c = static_cast<wchar_t>(msg.wParam);
   const auto letter = static_cast<wchar_t>(static_cast<unsigned>(c) | 0x20u);
-  TWin32Button* button = letter == static_cast<wchar_t>(Spec(TFormControl::btnLoad).Accelerator)
-                             ? &btnLoad
-                         : letter == static_cast<wchar_t>(Spec(TFormControl::btnSave).Accelerator)
-                             ? &btnSave
-                             : nullptr;
+  TWin32Button* button =
+      letter == static_cast<wchar_t>(Spec(TFormControl::btnLoad).Accelerator)   ? &btnLoad
+      : letter == static_cast<wchar_t>(Spec(TFormControl::btnSave).Accelerator) ? &btnSave
+                                                                                : nullptr;
   if (!button) return false;
   // The letter alone counts only where it cannot be typed: on a button, check box or radio.
   if (!alt && !focusOnButton) return false;
@@ -573,7 +572,8 @@ void TfrmMain::OnDpiChanged(int dpi, const RECT& suggested) {
   MakeFonts();
   for (std::size_t i = 0; i < kFormControlCount; ++i) {
     if (static_cast<TFormControl>(i) == TFormControl::txtOut) continue;
-    const HFONT font = kFormControls[i].Font == TFormFont::Bold ? boldFont_.Get() : windowFont_.Get();
+    const HFONT font =
+        kFormControls[i].Font == TFormFont::Bold ? boldFont_.Get() : windowFont_.Get();
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   // The output area measures its font at the new dpi.

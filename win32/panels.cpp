@@ -182,9 +182,7 @@ struct TSplitter {
     DrawBar();
   }
 
-  int Proposed(int x) const {
-    return Limits.Clamp(StartWidth + ParentX(x) - PressX);
-  }
+  int Proposed(int x) const { return Limits.Clamp(StartWidth + ParentX(x) - PressX); }
 
   void OnMouseMove(int x) {
     const int proposed = Proposed(x);
@@ -402,7 +400,8 @@ void RegisterPanelClasses(HINSTANCE instance) {
   RegisterClassExW(&wc);
 }
 
-HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont, const TRect& rect) {
+HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont,
+                 const TRect& rect) {
   auto state = std::make_unique<TPanel>();
   if (caption) state->Caption = caption;
   state->CaptionFont = captionFont;

@@ -12,8 +12,8 @@
 #include "control_ids.h"
 #include "dialogs.h"
 #include "dpi.h"
-#include "form_layout.h"
 #include "event_log.h"
+#include "form_layout.h"
 #include "scrolling.h"
 
 namespace karvelin::win32 {
@@ -87,8 +87,8 @@ LOGFONTW LogFontOf(const TFontSpec& font, int dpi) {
 TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color, int dpi) {
   TFontSpec font;
   font.Face = WideToUtf8(log.lfFaceName);
-  font.PixelHeight = std::max(
-      1, Unscaled(static_cast<int>(log.lfHeight < 0 ? -log.lfHeight : log.lfHeight), dpi));
+  font.PixelHeight =
+      std::max(1, Unscaled(static_cast<int>(log.lfHeight < 0 ? -log.lfHeight : log.lfHeight), dpi));
   font.Weight = static_cast<int>(log.lfWeight);
   font.Italic = log.lfItalic != 0;
   font.Underline = log.lfUnderline != 0;

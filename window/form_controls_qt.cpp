@@ -174,7 +174,8 @@ void TQtFormPlatform::ShowError(std::string_view title, std::string_view message
 
 void TQtFormPlatform::Announce(std::string_view text) noexcept {
   try {
-    karvelin::Announce(*window_, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    karvelin::Announce(*window_,
+                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   } catch (...) {
     // Nobody hears it; the window goes on.
   }

@@ -55,7 +55,8 @@ QRect QtRect(const TRect& r) {
 template <typename T>
 T* Placed(T* widget, TFormControl which) {
   const TControlSpec& spec = Spec(which);
-  widget->setObjectName(QString::fromLatin1(spec.Name.data(), static_cast<qsizetype>(spec.Name.size())));
+  widget->setObjectName(
+      QString::fromLatin1(spec.Name.data(), static_cast<qsizetype>(spec.Name.size())));
   widget->setGeometry(QtRect(spec.Rect));
   widget->setEnabled(spec.Enabled);
   if (!spec.AccessibleName.empty()) widget->setAccessibleName(Text(spec.AccessibleName));

@@ -97,13 +97,14 @@ int CheckLayout(HWND main) {
     ++failures;
   }
   // The areas as the layout puts them in this client area; the rest as the table has them.
-  const TAreaLayout areas = ArrangeControls({client.right, client.bottom},
-                                            Scaled(Spec(TFormControl::pnlLeft).Rect.Width, dpi), dpi);
+  const TAreaLayout areas = ArrangeControls(
+      {client.right, client.bottom}, Scaled(Spec(TFormControl::pnlLeft).Rect.Width, dpi), dpi);
   for (std::size_t i = 0; i < kFormControlCount; ++i) {
     const TControlSpec& spec = kFormControls[i];
     const std::string name(spec.Name);
     HWND control = Control(main, idPnlOption + static_cast<int>(i));
-    HWND parent = spec.OnWindow ? main : Control(main, IdOf(std::string(Spec(spec.Parent).Name).c_str()));
+    HWND parent =
+        spec.OnWindow ? main : Control(main, IdOf(std::string(Spec(spec.Parent).Name).c_str()));
     if (!control || !parent || GetParent(control) != parent) {
       std::printf("%s: missing or under another parent\n", name.c_str());
       ++failures;
@@ -118,7 +119,8 @@ int CheckLayout(HWND main) {
     if (which == TFormControl::ScrollBox1) e = areas.ScrollBox1;
     if (which == TFormControl::txtOut) e = areas.txtOut;
     // The picture keeps its own pixels: 140 x 145 at every dpi.
-    if (which == TFormControl::imgIn) e = {spec.Rect.Left, spec.Rect.Top, spec.Rect.Width, spec.Rect.Height};
+    if (which == TFormControl::imgIn)
+      e = {spec.Rect.Left, spec.Rect.Top, spec.Rect.Width, spec.Rect.Height};
     RECT r{};
     GetWindowRect(control, &r);
     MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);

@@ -23,10 +23,10 @@
 #include <optional>
 
 #include "application_title.h"
-#include "form_layout.h"
 #include "bitmap.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "form_layout.h"
 #include "group_box.h"
 #include "image.h"
 #include "main.h"
@@ -99,24 +99,37 @@ void TestMain::StartUpState() {
     TFormControl which;
     QWidget* widget;
   } controls[] = {
-      {TFormControl::pnlOption, f.pnlOption},     {TFormControl::pnlLeft, f.pnlLeft},
-      {TFormControl::ScrollBox1, f.ScrollBox1},   {TFormControl::imgIn, f.imgIn},
-      {TFormControl::Splitter1, f.Splitter1},     {TFormControl::pnlRight, f.pnlRight},
-      {TFormControl::txtOut, f.txtOut},           {TFormControl::btnLoad, f.btnLoad},
-      {TFormControl::btnSave, f.btnSave},         {TFormControl::btnConvert, f.btnConvert},
-      {TFormControl::pbState, f.pbState},         {TFormControl::lblState, f.lblState},
-      {TFormControl::Bevel1, f.Bevel1},           {TFormControl::Label1, f.Label1},
-      {TFormControl::txtSep, f.txtSep},           {TFormControl::CheckBox1, f.CheckBox1},
-      {TFormControl::Button1, f.Button1},         {TFormControl::Bevel2, f.Bevel2},
-      {TFormControl::RadioButton1, f.RadioButton1}, {TFormControl::RadioButton2, f.RadioButton2},
-      {TFormControl::RadioButton3, f.RadioButton3}, {TFormControl::txtNorm, f.txtNorm},
-      {TFormControl::UpDown1, f.UpDown1},         {TFormControl::chkRound, f.chkRound},
+      {TFormControl::pnlOption, f.pnlOption},
+      {TFormControl::pnlLeft, f.pnlLeft},
+      {TFormControl::ScrollBox1, f.ScrollBox1},
+      {TFormControl::imgIn, f.imgIn},
+      {TFormControl::Splitter1, f.Splitter1},
+      {TFormControl::pnlRight, f.pnlRight},
+      {TFormControl::txtOut, f.txtOut},
+      {TFormControl::btnLoad, f.btnLoad},
+      {TFormControl::btnSave, f.btnSave},
+      {TFormControl::btnConvert, f.btnConvert},
+      {TFormControl::pbState, f.pbState},
+      {TFormControl::lblState, f.lblState},
+      {TFormControl::Bevel1, f.Bevel1},
+      {TFormControl::Label1, f.Label1},
+      {TFormControl::txtSep, f.txtSep},
+      {TFormControl::CheckBox1, f.CheckBox1},
+      {TFormControl::Button1, f.Button1},
+      {TFormControl::Bevel2, f.Bevel2},
+      {TFormControl::RadioButton1, f.RadioButton1},
+      {TFormControl::RadioButton2, f.RadioButton2},
+      {TFormControl::RadioButton3, f.RadioButton3},
+      {TFormControl::txtNorm, f.txtNorm},
+      {TFormControl::UpDown1, f.UpDown1},
+      {TFormControl::chkRound, f.chkRound},
       {TFormControl::chkGray, f.chkGray},
   };
   QCOMPARE(std::size(controls), kFormControlCount);
   for (const auto& c : controls) {
     const TControlSpec& spec = Spec(c.which);
-    const QString name = QString::fromLatin1(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+    const QString name =
+        QString::fromLatin1(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
     QCOMPARE(f.findChild<QWidget*>(name), c.widget);
     const QRect rect(spec.Rect.Left, spec.Rect.Top, spec.Rect.Width, spec.Rect.Height);
     if (c.which == TFormControl::lblState)
@@ -124,13 +137,18 @@ void TestMain::StartUpState() {
     else
       QCOMPARE(c.widget->geometry(), rect);
     // FormCreate has checked CheckBox1, which disabled txtSep.
-    const bool afterFormCreate = c.which == TFormControl::txtSep || c.which == TFormControl::CheckBox1;
+    const bool afterFormCreate =
+        c.which == TFormControl::txtSep || c.which == TFormControl::CheckBox1;
     if (c.which != TFormControl::txtSep) QCOMPARE(c.widget->isEnabled(), spec.Enabled);
-    QWidget* parent = spec.OnWindow ? &f : f.findChild<QWidget*>(QString::fromLatin1(Spec(spec.Parent).Name.data(), static_cast<qsizetype>(Spec(spec.Parent).Name.size())));
+    QWidget* parent = spec.OnWindow ? &f
+                                    : f.findChild<QWidget*>(QString::fromLatin1(
+                                          Spec(spec.Parent).Name.data(),
+                                          static_cast<qsizetype>(Spec(spec.Parent).Name.size())));
     if (c.which == TFormControl::imgIn) parent = f.ScrollBox1Content;
     QCOMPARE(c.widget->parentWidget(), parent);
     if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
-      QCOMPARE(button->text(), QString::fromUtf8(spec.Caption.data(), static_cast<qsizetype>(spec.Caption.size())));
+      QCOMPARE(button->text(),
+               QString::fromUtf8(spec.Caption.data(), static_cast<qsizetype>(spec.Caption.size())));
       if (button->isCheckable() && !afterFormCreate) QCOMPARE(button->isChecked(), spec.Checked);
     }
   }
