@@ -29,7 +29,9 @@ TUpDown::TUpDown(QWidget* parent)
       up_(MakeArrow(this, Qt::UpArrow, "up")),
       down_(MakeArrow(this, Qt::DownArrow, "down")) {
   setFocusPolicy(Qt::StrongFocus);
-  (new QFocusFrame(this))->setWidget(this);
+  focusFrame_ = new QFocusFrame(this);
+  focusFrame_->setWidget(this);
+  focusFrame_->hide();
   InstallAccessibility();
   connect(up_, &QToolButton::clicked, this, [this] { Step(+1, btNext); });
   connect(down_, &QToolButton::clicked, this, [this] { Step(-1, btPrev); });
@@ -46,6 +48,16 @@ void TUpDown::SetRange(int minimum, int maximum) {
   min_ = minimum;
   max_ = std::max(minimum, maximum);
   SetPosition(position_);
+}
+
+void TUpDown::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  focusFrame_->show();
+}
+
+void TUpDown::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  focusFrame_->hide();
 }
 
 void TUpDown::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QFocusFrame;
 class QToolButton;
 
 namespace karvelin {
@@ -37,12 +38,16 @@ class TUpDown : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   // Up and Down step the position as the arrows do.
   void keyPressEvent(QKeyEvent* event) override;
+  // The focus frame shows while the arrows have the focus.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void Step(int delta, TUDBtnType button);
 
   QToolButton* up_;
   QToolButton* down_;
+  QFocusFrame* focusFrame_;
   int min_ = 1;
   int max_ = 32767;
   int position_ = 1;
