@@ -29,8 +29,8 @@ TUpDown::TUpDown(QWidget* parent)
       up_(MakeArrow(this, Qt::UpArrow, "up")),
       down_(MakeArrow(this, Qt::DownArrow, "down")) {
   setFocusPolicy(Qt::StrongFocus);
+  // Follows the arrows only while they have the focus (it shows itself with what it follows).
   focusFrame_ = new QFocusFrame(this);
-  focusFrame_->setWidget(this);
   focusFrame_->hide();
   InstallAccessibility();
   connect(up_, &QToolButton::clicked, this, [this] { Step(+1, btNext); });
@@ -52,11 +52,13 @@ void TUpDown::SetRange(int minimum, int maximum) {
 
 void TUpDown::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
+  focusFrame_->setWidget(this);
   focusFrame_->show();
 }
 
 void TUpDown::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
+  focusFrame_->setWidget(nullptr);
   focusFrame_->hide();
 }
 
