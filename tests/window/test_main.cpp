@@ -152,6 +152,9 @@ void TestMain::StartUpState() {
       if (button->isCheckable() && !afterFormCreate) QCOMPARE(button->isChecked(), spec.Checked);
     }
   }
+  // The range's first digit is txtNorm's: the radio button before it ends where it begins.
+  QCOMPARE(f.pnlOption->childAt(f.txtNorm->x() + 1, f.txtNorm->y() + 5), f.txtNorm);
+  QCOMPARE(f.RadioButton3->geometry().right() + 1, f.txtNorm->x());
   QCOMPARE(f.lblState->pos(), QPoint(16, 144));
   QCOMPARE(f.btnLoad->text(), QStringLiteral("Bitmap &laden"));
   QCOMPARE(f.btnSave->text(), QStringLiteral("Textdatei &speichern"));
