@@ -572,6 +572,13 @@ int main(int argc, char** argv) {
     GetWindowRect(control, &box);
     std::printf("%s is %ld wide\n", argv[2], box.right - box.left);
     result = control && box.right - box.left == std::atoi(argv[3]) ? 0 : 1;
+  } else if (command == "close-box") {
+    // Presses OK of the message box that shows now.
+    HWND box = WaitDialog(main);
+    result = box && PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)))
+                 ? 0
+                 : 1;
   } else if (command == "names") {
     result = CheckNames(main);
   } else if (command == "captions") {

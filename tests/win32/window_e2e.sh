@@ -206,6 +206,22 @@ wait_log 'load-failed'
 wait_log 'beep'
 if wine "$driver" enabled btnConvert; then fail "Konvertieren stays enabled after a failed load"; fi
 
+# An icon loads, but a run cannot convert it: the error box; when it closes, the focus is on the
+# button again.
+cp "$here/../../data/icons/windows/karvelin.ico" "$work/icon.ico"
+set_mark
+drv click btnLoad
+wait_log 'dialog-shown'
+drv file "$(winpath "$work/icon.ico")"
+wait_log 'load-ok|load-failed'
+grep -q load-ok <(tail -n +"$((mark + 1))" "$log") || fail "loading icon.ico"
+set_mark
+drv click btnConvert
+wait_log 'error-box'
+drv close-box
+wait_log 'error-box-end'
+drv focused btnConvert || fail "no focus after the error box"
+
 drv close
 for _ in $(seq 1 200); do kill -0 "$karvelin" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$karvelin" 2>/dev/null && fail "the program did not end when its window closed"
