@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "form_layout.h"
 #include "matrix_edit.h"
 #include "progress_bar.h"
 #include "up_down.h"
@@ -241,8 +242,24 @@ class TAccessibleValue : public QAccessibleWidget, public QAccessibleValueInterf
   }
 };
 
+// A drawn decoration of the form (a bevel): a border without a name of its own, which a reader
+// passes over instead of naming it after the group around it.
+class TAccessibleDecoration : public QAccessibleWidget {
+ public:
+  explicit TAccessibleDecoration(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::Border) {}
+  QString text(QAccessible::Text) const override { return {}; }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
+  if (className == QLatin1String("QFrame")) {
+    const QByteArray name = object->objectName().toLatin1();
+    const TControlSpec* spec =
+        FindSpec(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    if (spec && spec->Role == TAccessibleRole::None)
+      return new TAccessibleDecoration(static_cast<QWidget*>(object));
+  }
   if (className == QLatin1String("karvelin::TMatrixEdit"))
     return new TAccessibleMatrixEdit(static_cast<TMatrixEdit*>(object));
   if (className == QLatin1String("karvelin::TUpDown"))

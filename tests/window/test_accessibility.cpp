@@ -242,6 +242,8 @@ void TestAccessibility::ControlsReadByTheirLabels() {
     if (!spec.AccessibleName.empty())
       QCOMPARE(name(control), QString::fromUtf8(spec.AccessibleName.data(),
                                                 qsizetype(spec.AccessibleName.size())));
+    // A bevel is drawing: no name (not the group's caption a second time).
+    if (spec.Role == TAccessibleRole::None) QVERIFY(name(control).isEmpty());
     for (const auto& r : roles)
       if (r.Role == spec.Role)
         QCOMPARE(QAccessible::queryAccessibleInterface(control)->role(), r.Qt);
