@@ -79,6 +79,13 @@ class TAccessible final : public IAccessible, public TAreaAccessible {
     return standard_ ? standard_->get_accChild(child, dispatch) : OwnGet_accChild(child, dispatch);
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (Self(child) && answers_.CurrentName) {
+      try {
+        return Text(answers_.CurrentName(), name);
+      } catch (...) {
+        return E_OUTOFMEMORY;
+      }
+    }
     if (Self(child) && !answers_.Name.empty()) return Text(answers_.Name, name);
     return standard_ ? standard_->get_accName(child, name) : OwnGet_accName(child, name);
   }

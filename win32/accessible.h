@@ -16,7 +16,9 @@ namespace karvelin::win32 {
 
 struct TAccessibleAnswers {
   std::wstring Name;  // empty: the standard object's
-  long Role = 0;      // 0: the standard object's
+  // The name now, where it changes (it takes the place of Name).
+  std::function<std::wstring()> CurrentName;
+  long Role = 0;  // 0: the standard object's
   // The value now; nullopt: the standard object's.
   std::function<std::optional<std::wstring>()> Value;
   // A leaf of its own (no children, its own states): the output area.

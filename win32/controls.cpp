@@ -152,6 +152,16 @@ void TWin32Platform::ShowError(std::string_view title, std::string_view message)
   }
 }
 
+void TWin32Platform::Announce(std::string_view text) noexcept {
+  try {
+    announcement_ = Utf8ToWide(text);
+  } catch (...) {
+    return;
+  }
+  NotifyWinEvent(EVENT_SYSTEM_ALERT, owner_, kAnnouncementObject, CHILDID_SELF);
+  LogEvent("announced", text);
+}
+
 std::string TWin32Platform::ApplicationTitle() const {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));

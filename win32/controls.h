@@ -105,6 +105,9 @@ class TWin32Picture : public TPictureControl {
   HWND scrollBox_ = nullptr;
 };
 
+// The object identifier of the window's announcements (a positive one of the program's own).
+inline constexpr LONG kAnnouncementObject = 1;
+
 class TWin32Platform : public TFormPlatform {
  public:
   void Attach(HWND owner) noexcept { owner_ = owner; }
@@ -116,12 +119,17 @@ class TWin32Platform : public TFormPlatform {
   void SetBusyCursor(bool on) noexcept override;
   void ShowError(std::string_view title, std::string_view message) noexcept override;
   std::string ApplicationTitle() const override;
+  // An alert event of the window's announcement object (kAnnouncementObject), whose name is the
+  // text; the window answers WM_GETOBJECT for it.
+  void Announce(std::string_view text) noexcept override;
+  const std::wstring& Announcement() const noexcept { return announcement_; }
   bool Busy() const noexcept { return busy_; }
   // Whether the last file dialog ended with a choice (for the event log).
   bool Chosen() const noexcept { return chosen_; }
 
  private:
   HWND owner_ = nullptr;
+  std::wstring announcement_;
   bool busy_ = false;
   bool chosen_ = false;
 };

@@ -135,6 +135,9 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
       break;
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(lParam) == kAnnouncementObject) return OnGetAnnouncement(wParam);
+      break;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -145,6 +148,8 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       // The form goes before its controls.
       form_.reset();
+      if (announcement_) announcement_->Detach();
+      announcement_ = nullptr;
       PostQuitMessage(0);
       return 0;
     default:
@@ -355,6 +360,22 @@ void TfrmMain::OnDpiChanged(int dpi, const RECT& suggested) {
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   ArrangeControls();
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+LRESULT TfrmMain::OnGetAnnouncement(WPARAM wParam) {
+  try {
+    if (!announcement_) {
+      TAccessibleAnswers answers;
+      answers.Role = ROLE_SYSTEM_ALERT;
+      answers.Leaf = true;
+      // The name is the last announcement's text.
+      answers.CurrentName = [this] { return platform_.Announcement(); };
+      announcement_ = TAreaAccessible::Create(window_, std::move(answers));
+    }
+    return announcement_->Result(wParam);
+  } catch (...) {
+    return 0;
+  }
 }
 
 LRESULT TfrmMain::OnSetCursor(WPARAM wParam, LPARAM lParam) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+#include "accessible.h"
 #include "controls.h"
 #include "form_layout.h"
 #include "handles.h"
@@ -65,6 +66,8 @@ class TfrmMain {
   bool OnActivate(int state, bool minimized);
   // The window moved to a screen of another dpi: fonts, places and the suggested frame.
   void OnDpiChanged(int dpi, const RECT& suggested);
+  // The window's announcement object for screen readers (kAnnouncementObject).
+  LRESULT OnGetAnnouncement(WPARAM wParam);
   // The up-down's keys (Up, Down), its focus frame.
   static LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR data);
@@ -79,6 +82,7 @@ class TfrmMain {
   int upDownPosition_ = kRangeStart;
   int leftWidth_ = 0;
   HWND focused_ = nullptr;  // the focused control while the window is inactive
+  TAreaAccessible* announcement_ = nullptr;
 
   // --- Controls: every one by its place in the form's table, and those the form's rules use
   // by name ---

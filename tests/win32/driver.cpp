@@ -191,6 +191,53 @@ int CheckNames(HWND main) {
   return failures == 0 ? 0 : 1;
 }
 
+// Clicks "Konvertieren" and waits for the alert a screen reader hears at the end of the run:
+// prints the alert object's role and name, 0 when they are the form's.
+std::wstring alertName;
+long alertRole = 0;
+
+void CALLBACK OnAlert(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  IAccessible* accessible = nullptr;
+  VARIANT self{};
+  if (FAILED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object),
+                                       static_cast<DWORD>(child), &accessible, &self)) ||
+      !accessible)
+    return;
+  BSTR name = nullptr;
+  if (SUCCEEDED(accessible->get_accName(self, &name)) && name) {
+    alertName.assign(name, SysStringLen(name));
+    SysFreeString(name);
+  }
+  VARIANT role{};
+  if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4) alertRole = role.lVal;
+  accessible->Release();
+}
+
+int RunAnnounced(HWND main, int convertId) {
+  CoInitialize(nullptr);
+  DWORD process = 0;
+  GetWindowThreadProcessId(main, &process);
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, OnAlert,
+                                       process, 0, WINEVENT_OUTOFCONTEXT);
+  if (!hook) {
+    std::printf("no event hook\n");
+    return 1;
+  }
+  PostMessageW(Control(main, convertId), BM_CLICK, 0, 0);
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (alertName.empty() && GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  UnhookWinEvent(hook);
+  std::printf("alert: role %ld, \"%ls\"\n", alertRole, alertName.c_str());
+  return alertRole == ROLE_SYSTEM_ALERT &&
+                 alertName == Wide(std::string(karvelin::kRunEndAnnouncement).c_str())
+             ? 0
+             : 1;
+}
+
 // Every caption whole in its control: measured in the form's window font at the screen's dpi,
 // with the box or circle of a check box or radio button before it.
 int CheckCaptions(HWND main) {
@@ -579,6 +626,8 @@ int main(int argc, char** argv) {
                                  reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)))
                  ? 0
                  : 1;
+  } else if (command == "convert-announced") {
+    result = RunAnnounced(main, IdOf("btnConvert"));
   } else if (command == "names") {
     result = CheckNames(main);
   } else if (command == "captions") {

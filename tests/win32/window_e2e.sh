@@ -95,9 +95,10 @@ drv rect btnSave 16 88 113 25
 drv resize 501 496
 drv rect pnlRight 267 0 234 313
 
-# A run over the sample: 145 lines of 140 values.
+# A run over the sample: 145 lines of 140 values; its end announced to screen readers as an
+# alert.
 set_mark
-drv click btnConvert
+drv convert-announced || fail "the end of the run was not announced"
 wait_log 'convert-end lines=145'
 drv enabled btnSave
 
