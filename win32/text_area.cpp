@@ -10,6 +10,7 @@
 #include "control_ids.h"
 #include "dialogs.h"
 #include "event_log.h"
+#include "form_layout.h"
 #include "scrolling.h"
 #include "window_proc.h"
 
@@ -67,8 +68,8 @@ TTextArea::TTextArea(HWND window)
       background_(CreateSolidBrush(ColorRef(kOutputBackground))),
       measureDc_(nullptr) {
   if (!measureDc_.Get()) ThrowLastError("CreateCompatibleDC");
-  font_.Face = "Small Fonts";
-  font_.PixelHeight = 9;
+  font_.Face = std::string(kOutputFontFace);
+  font_.PixelHeight = kOutputFontHeight;
   font_.Weight = FW_NORMAL;
   font_.CharSet = ANSI_CHARSET;
   font_.Color = OutputTextColor(static_cast<TColor>(GetSysColor(COLOR_WINDOWTEXT)));
