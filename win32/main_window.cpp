@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accessible.h"
@@ -26,11 +27,13 @@ namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-// The window font of the form: its face at a character height in pixels.
+// The window font of the form: its face at a character height in pixels. Throws EWin32Error
+// when the system makes none.
 HFONT FormFont(const wchar_t* face, int pixelHeight, int weight) {
-  return CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, face);
+  return Checked(CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, face),
+                 "CreateFontW");
 }
 
 HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
@@ -105,8 +108,11 @@ TfrmMain* TfrmMain::Make(HWND window, const CREATESTRUCTW& create) {
 void TfrmMain::MakeFonts() {
   const std::wstring face = Utf8ToWide(kWindowFontFace);
   const int height = Scaled(kWindowFontHeight, dpi_);
-  windowFont_.Reset(FormFont(face.c_str(), height, FW_NORMAL));
-  boldFont_.Reset(FormFont(face.c_str(), height, FW_BOLD));
+  // Both made before either is replaced: a failure keeps the fonts the controls have.
+  TFont window(FormFont(face.c_str(), height, FW_NORMAL));
+  TFont bold(FormFont(face.c_str(), height, FW_BOLD));
+  windowFont_ = std::move(window);
+  boldFont_ = std::move(bold);
 }
 
 LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -194,7 +194,8 @@ void TTextArea::Resized() {
 
 void TTextArea::SetScrollBars(const TScrollBars& bars) {
   SCROLLINFO vertical = ScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
-  vertical.nMax = static_cast<int>(std::min<TTextPos>(bars.VerticalMax + bars.VerticalPage - 1, INT_MAX));
+  vertical.nMax =
+      static_cast<int>(std::min<TTextPos>(bars.VerticalMax + bars.VerticalPage - 1, INT_MAX));
   vertical.nPage = static_cast<UINT>(bars.VerticalPage);
   vertical.nPos = static_cast<int>(bars.Top);
   SetScrollInfo(window_, SB_VERT, &vertical, TRUE);

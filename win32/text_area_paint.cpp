@@ -125,8 +125,8 @@ void TTextArea::OnPaint() {
   // Drawn off the screen first, so that nothing flickers; straight onto the screen when the
   // system has no memory for the picture.
   TMemoryDC memory(paint.Dc());
-  TBitmapHandle bitmap(memory.Get() ? CreateCompatibleBitmap(paint.Dc(), client.right, client.bottom)
-                                    : nullptr);
+  TBitmapHandle bitmap(
+      memory.Get() ? CreateCompatibleBitmap(paint.Dc(), client.right, client.bottom) : nullptr);
   const bool buffered = memory.Get() && bitmap.Get();
   const HDC dc = buffered ? memory.Get() : paint.Dc();
   TSelectObject selectBitmap(buffered ? dc : nullptr, bitmap.Get());
