@@ -50,6 +50,10 @@ class TFormPlatform {
   // The application title (the executable's name after the last path separator, cut before its
   // first dot, every character after the first in lower case), in UTF-8.
   virtual std::string ApplicationTitle() const = 0;
+
+  // Tells a screen reader, where one listens, `text` (UTF-8) as a notification of its own,
+  // wherever the focus is. A platform without such a channel ignores it.
+  virtual void Announce(std::string_view /*text*/) noexcept {}
 };
 
 }  // namespace karvelin

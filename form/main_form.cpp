@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cp1252.h"
+#include "form_layout.h"
 #include "messages.h"
 #include "native_path.h"
 #include "picture.h"
@@ -65,8 +66,12 @@ void TMainForm::btnConvertClick() {
     }
   };
   c_.txtOut.BeginRun(LongestMatrixLength(raster.Width(), raster.Height(), options));
-  const TRunEnd runEnd{c_, options.GrayFirst};
-  RunConversion(raster, options, *this);
+  {
+    const TRunEnd runEnd{c_, options.GrayFirst};
+    RunConversion(raster, options, *this);
+  }
+  // The status label and the bar are back at rest by now; a reader hears that the run is done.
+  platform_.Announce(kRunEndAnnouncement);
 }
 
 void TMainForm::btnLoadClick() {

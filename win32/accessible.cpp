@@ -1,9 +1,13 @@
 #include "accessible.h"
 
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <string>
 
+#include "control_ids.h"
+#include "dialogs.h"
+#include "form_layout.h"
 #include "text_area.h"
 
 namespace karvelin::win32 {
@@ -14,7 +18,8 @@ namespace {
 
 class TAccessible final : public IAccessible, public TAreaAccessible {
  public:
-  TAccessible(HWND area, IAccessible* standard) : area_(area), standard_(standard) {}
+  TAccessible(HWND area, IAccessible* standard, TAccessibleAnswers answers)
+      : area_(area), standard_(standard), answers_(std::move(answers)) {}
 
   LRESULT Result(WPARAM wParam) override {
     return LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(this));
@@ -65,6 +70,7 @@ class TAccessible final : public IAccessible, public TAreaAccessible {
     return standard_ ? standard_->get_accParent(parent) : OwnGet_accParent(parent);
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+    if (!answers_.Leaf && standard_) return standard_->get_accChildCount(count);
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
@@ -73,17 +79,29 @@ class TAccessible final : public IAccessible, public TAreaAccessible {
     return standard_ ? standard_->get_accChild(child, dispatch) : OwnGet_accChild(child, dispatch);
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (Self(child) && answers_.CurrentName) {
+      try {
+        return Text(answers_.CurrentName(), name);
+      } catch (...) {
+        return E_OUTOFMEMORY;
+      }
+    }
+    if (Self(child) && !answers_.Name.empty()) return Text(answers_.Name, name);
     return standard_ ? standard_->get_accName(child, name) : OwnGet_accName(child, name);
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
     if (!value) return E_POINTER;
     *value = nullptr;
-    if (!Self(child)) return E_INVALIDARG;
-    const TTextArea* area = TTextArea::From(area_);
-    if (!area_ || !area) return RPC_E_DISCONNECTED;
-    const std::wstring whole = area->WholeText();
-    *value = SysAllocStringLen(whole.data(), static_cast<UINT>(whole.size()));
-    return *value ? S_OK : E_OUTOFMEMORY;
+    if (Self(child) && answers_.Value) {
+      if (!area_) return RPC_E_DISCONNECTED;
+      try {
+        if (const std::optional<std::wstring> own = answers_.Value()) return Text(*own, value);
+      } catch (...) {
+        return E_OUTOFMEMORY;
+      }
+    }
+    if (standard_) return standard_->get_accValue(child, value);
+    return Self(child) ? S_FALSE : E_INVALIDARG;
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
     return standard_ ? standard_->get_accDescription(child, description)
@@ -91,12 +109,16 @@ class TAccessible final : public IAccessible, public TAreaAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (!role) return E_POINTER;
-    if (!Self(child)) return E_INVALIDARG;
-    role->vt = VT_I4;
-    role->lVal = ROLE_SYSTEM_TEXT;
-    return S_OK;
+    if (Self(child) && answers_.Role != 0) {
+      role->vt = VT_I4;
+      role->lVal = answers_.Role;
+      return S_OK;
+    }
+    if (standard_) return standard_->get_accRole(child, role);
+    return E_INVALIDARG;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    if (!answers_.Leaf && standard_) return standard_->get_accState(child, state);
     if (!state) return E_POINTER;
     if (!Self(child)) return E_INVALIDARG;
     state->vt = VT_I4;
@@ -221,21 +243,76 @@ class TAccessible final : public IAccessible, public TAreaAccessible {
 
  private:
   static bool Self(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+  static HRESULT Text(const std::wstring& text, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
 
   HWND area_;
   IAccessible* standard_;
+  TAccessibleAnswers answers_;
   LONG references_ = 1;  // the area's own reference
 };
 
 }  // namespace
 
-TAreaAccessible* TAreaAccessible::Create(HWND area) {
+TAreaAccessible* TAreaAccessible::Create(HWND window, TAccessibleAnswers answers) {
   // Location, navigation and the parent from the system's standard object where it has one.
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(area, OBJID_CLIENT, __uuidof(IAccessible),
+  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                        reinterpret_cast<void**>(&standard))))
     standard = nullptr;
-  return new TAccessible(area, standard);
+  return new TAccessible(window, standard, std::move(answers));
+}
+
+TAreaAccessible* TAreaAccessible::Create(HWND area) {
+  const TControlSpec& spec = Spec(TFormControl::txtOut);
+  TAccessibleAnswers answers;
+  answers.Name = Utf8ToWide(spec.AccessibleName);
+  answers.Role = ROLE_SYSTEM_TEXT;
+  answers.Leaf = true;
+  answers.Value = [area]() -> std::optional<std::wstring> {
+    const TTextArea* text = TTextArea::From(area);
+    if (!text) return std::wstring();
+    return text->WholeText();
+  };
+  return Create(area, std::move(answers));
+}
+
+namespace {
+
+struct TAnswering {
+  TAccessibleAnswers Answers;
+  TAreaAccessible* Object = nullptr;
+};
+
+LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR data) {
+  auto* answering = reinterpret_cast<TAnswering*>(data);
+  if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
+    try {
+      if (!answering->Object)
+        answering->Object = TAreaAccessible::Create(window, answering->Answers);
+      return answering->Object->Result(wParam);
+    } catch (...) {
+      return 0;
+    }
+  }
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, AnsweringProc, id);
+    if (answering->Object) answering->Object->Detach();
+    delete answering;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void AnswerAccessible(HWND control, TAccessibleAnswers answers) {
+  auto* answering = new TAnswering{std::move(answers)};
+  if (!SetWindowSubclass(control, AnsweringProc, 1, reinterpret_cast<DWORD_PTR>(answering)))
+    delete answering;
 }
 
 }  // namespace karvelin::win32

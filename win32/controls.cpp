@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialogs.h"
+#include "dpi.h"
 #include "event_log.h"
 #include "panels.h"
 #include "text_area.h"
@@ -115,16 +116,17 @@ std::optional<std::string> TWin32Platform::SaveTextFileName(const std::string& i
 }
 
 std::optional<TFontChoice> TWin32Platform::ChooseFont(const TFontSpec& initial) {
-  LOGFONTW font = LogFontOf(initial);
+  const int dpi = WindowDpi(owner_);
+  LOGFONTW font = LogFontOf(initial, dpi);
   COLORREF color = static_cast<COLORREF>(initial.Color) & 0x00FFFFFF;
   if (!ChooseLogFont(owner_, font, color)) return std::nullopt;
   TFontChoice choice;
-  choice.Font = FontSpecOf(font, color);
+  choice.Font = FontSpecOf(font, color, dpi);
   // The dialog tells no more than its result: a colour or script other than the initial one is
   // one the user picked.
   choice.ColorChanged = choice.Font.Color != initial.Color;
   choice.ScriptChanged = choice.Font.CharSet != initial.CharSet ||
-                         lstrcmpiW(font.lfFaceName, LogFontOf(initial).lfFaceName) != 0;
+                         lstrcmpiW(font.lfFaceName, LogFontOf(initial, dpi).lfFaceName) != 0;
   return choice;
 }
 
@@ -148,6 +150,16 @@ void TWin32Platform::ShowError(std::string_view title, std::string_view message)
   } catch (...) {
     MessageBoxW(owner_, L"", L"", MB_OK | MB_ICONSTOP);
   }
+}
+
+void TWin32Platform::Announce(std::string_view text) noexcept {
+  try {
+    announcement_ = Utf8ToWide(text);
+  } catch (...) {
+    return;
+  }
+  NotifyWinEvent(EVENT_SYSTEM_ALERT, owner_, kAnnouncementObject, CHILDID_SELF);
+  LogEvent("announced", text);
 }
 
 std::string TWin32Platform::ApplicationTitle() const {

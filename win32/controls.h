@@ -65,6 +65,7 @@ class TWin32Label : public TLabelControl {
     font_ = font;
   }
   void SetCaption(std::string_view caption) override;
+  HWND Handle() const noexcept { return window_; }
 
  private:
   HWND window_ = nullptr;
@@ -75,6 +76,8 @@ class TWin32Progress : public TProgressControl {
  public:
   void Attach(HWND window) noexcept { window_ = window; }
   HWND Handle() const noexcept { return window_; }
+  int Max() const noexcept { return max_; }
+  int Position() const noexcept { return position_; }
   void SetMax(int maximum) override;
   void SetPosition(int position) override;
   void Repaint() override;
@@ -102,6 +105,9 @@ class TWin32Picture : public TPictureControl {
   HWND scrollBox_ = nullptr;
 };
 
+// The object identifier of the window's announcements (a positive one of the program's own).
+inline constexpr LONG kAnnouncementObject = 1;
+
 class TWin32Platform : public TFormPlatform {
  public:
   void Attach(HWND owner) noexcept { owner_ = owner; }
@@ -113,12 +119,17 @@ class TWin32Platform : public TFormPlatform {
   void SetBusyCursor(bool on) noexcept override;
   void ShowError(std::string_view title, std::string_view message) noexcept override;
   std::string ApplicationTitle() const override;
+  // An alert event of the window's announcement object (kAnnouncementObject), whose name is the
+  // text; the window answers WM_GETOBJECT for it.
+  void Announce(std::string_view text) noexcept override;
+  const std::wstring& Announcement() const noexcept { return announcement_; }
   bool Busy() const noexcept { return busy_; }
   // Whether the last file dialog ended with a choice (for the event log).
   bool Chosen() const noexcept { return chosen_; }
 
  private:
   HWND owner_ = nullptr;
+  std::wstring announcement_;
   bool busy_ = false;
   bool chosen_ = false;
 };

@@ -1,13 +1,21 @@
 #include "main_window.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "accessible.h"
 #include "control_ids.h"
+#include "dialogs.h"
+#include "dpi.h"
 #include "event_log.h"
+#include "form_layout.h"
 #include "geometry.h"
 #include "number_text.h"
 #include "panels.h"
@@ -19,11 +27,19 @@ namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-// The window font of the form: its face at a character height in pixels, unscaled.
+// The window font of the form: its face at a character height in pixels. Throws EWin32Error
+// when the system makes none.
 HFONT FormFont(const wchar_t* face, int pixelHeight, int weight) {
-  return CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, face);
+  return Checked(CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, face),
+                 "CreateFontW");
+}
+
+HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                       GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
 bool IsButtonClass(HWND window) {
@@ -45,19 +61,29 @@ TfrmMain* TfrmMain::Create(HINSTANCE instance) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kMainClass;
+  // The program's icon, the first of its resources, in the sizes the system shows.
+  wc.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+  wc.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     ThrowLastError("RegisterClassExW");
   RegisterPanelClasses(instance);
   TTextArea::Register(instance);
 
-  RECT outer{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&outer, kWindowStyle, FALSE, WS_EX_CONTROLPARENT);
-  HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, L"Karvelin", kWindowStyle,
-                                CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                                outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+  const std::wstring caption = Utf8ToWide(kFormCaption);
+  HWND window =
+      CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!window) ThrowLastError("CreateWindowExW");
   auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   try {
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+    // The client area of the form at the window's dpi.
+    const RECT outer = OuterRect(
+        {0, 0, Scaled(kClientSize.Width, form->dpi_), Scaled(kClientSize.Height, form->dpi_)},
+        kWindowStyle, WS_EX_CONTROLPARENT, form->dpi_);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     form->CreateControls();
     form->ArrangeControls();
   } catch (...) {
@@ -69,15 +95,24 @@ TfrmMain* TfrmMain::Create(HINSTANCE instance) {
 }
 
 TfrmMain::TfrmMain(HWND window, HINSTANCE instance)
-    : window_(window),
-      instance_(instance),
-      windowFont_(FormFont(L"MS Sans Serif", 11, FW_NORMAL)),
-      boldFont_(FormFont(L"MS Sans Serif", 11, FW_BOLD)) {
+    : window_(window), instance_(instance), dpi_(WindowDpi(window)) {
+  MakeFonts();
+  leftWidth_ = Scaled(Spec(TFormControl::pnlLeft).Rect.Width, dpi_);
   platform_.Attach(window);
 }
 
 TfrmMain* TfrmMain::Make(HWND window, const CREATESTRUCTW& create) {
   return new TfrmMain(window, create.hInstance);
+}
+
+void TfrmMain::MakeFonts() {
+  const std::wstring face = Utf8ToWide(kWindowFontFace);
+  const int height = Scaled(kWindowFontHeight, dpi_);
+  // Both made before either is replaced: a failure keeps the fonts the controls have.
+  TFont window(FormFont(face.c_str(), height, FW_NORMAL));
+  TFont bold(FormFont(face.c_str(), height, FW_BOLD));
+  windowFont_ = std::move(window);
+  boldFont_ = std::move(bold);
 }
 
 LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -99,6 +134,15 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SETCURSOR:
       return OnSetCursor(wParam, lParam);
+    case WM_ACTIVATE:
+      if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
+      break;
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(lParam) == kAnnouncementObject) return OnGetAnnouncement(wParam);
+      break;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CLOSE:
       // At once and without a question; the text is discarded.
       DestroyWindow(window_);
@@ -107,6 +151,8 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The form goes before its controls.
       SetEventErrorReporter(nullptr, nullptr);
       form_.reset();
+      if (announcement_) announcement_->Detach();
+      announcement_ = nullptr;
       PostQuitMessage(0);
       return 0;
     default:
@@ -115,115 +161,23 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-HWND TfrmMain::MakeControl(HWND parent, int id, const wchar_t* className, const wchar_t* text,
-                           DWORD style, int x, int y, int width, int height, DWORD exStyle) {
-  HWND control = CreateWindowExW(
-      exStyle, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_.Get()), FALSE);
-  return control;
-}
-
-void TfrmMain::CreateControls() {
-  // The order of creation is the tab order: the option box, the picture area, the output area.
-  // Inside the option box the controls that take the focus come first, in their order; the two
-  // bevels come last, so that they lie behind the controls they frame. Every control that takes
-  // the focus starts a group of its own, but for the three radio buttons, which are one.
-  pnlOption = CreatePanel(window_, idPnlOption, L" Optionen: ", boldFont_.Get(), 0, 313, 501, 183);
-  const HWND box = pnlOption;
-  constexpr DWORD push = WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
-  btnLoad.Attach(MakeControl(box, idBtnLoad, WC_BUTTONW, L"Bitmap &laden", push, 16, 24, 113, 25));
-  btnSave.Attach(MakeControl(box, idBtnSave, WC_BUTTONW, L"Textdatei &speichern",
-                             push | WS_DISABLED, 16, 88, 113, 25));
-  btnConvert.Attach(
-      MakeControl(box, idBtnConvert, WC_BUTTONW, L"Konvertieren", push, 16, 56, 113, 25));
-  txtSep.Attach(MakeControl(box, idTxtSep, WC_EDITW, L"; ", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL,
-                            168, 48, 129, 21, WS_EX_CLIENTEDGE));
-  SendMessageW(txtSep.Handle(), EM_LIMITTEXT, 10, 0);
-  chkGray.Attach(MakeControl(box, idChkGray, WC_BUTTONW,
-                             L"Bilddatei vor der Konvertierung in Graustufen umwandeln",
-                             WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 152, 128, 305, 17));
-  RadioButton1.Attach(MakeControl(box, idRadioButton1, WC_BUTTONW, L"Win RGB",
-                                  WS_GROUP | BS_AUTORADIOBUTTON, 328, 40, 105, 17));
-  RadioButton2.Attach(MakeControl(box, idRadioButton2, WC_BUTTONW, L"HTML Hexadezimal",
-                                  BS_AUTORADIOBUTTON, 328, 56, 121, 17));
-  RadioButton3.Attach(MakeControl(box, idRadioButton3, WC_BUTTONW, L"Normiert auf :",
-                                  BS_AUTORADIOBUTTON, 328, 72, 97, 17));
-  CheckBox1.Attach(MakeControl(box, idCheckBox1, WC_BUTTONW, L"Tab",
-                               WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 168, 72, 97, 17));
-  chkRound.Attach(MakeControl(box, idChkRound, WC_BUTTONW, L"Runden",
-                              WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 416, 96, 65, 17));
-  Button1 = MakeControl(box, idButton1, WC_BUTTONW, L"Schrift", push, 168, 96, 129, 17);
-
-  lblState.Attach(MakeControl(box, idLblState, WC_STATICW, L"Status:",
-                              WS_GROUP | SS_LEFT | SS_NOPREFIX, 16, 144, 33, 13),
-                  windowFont_.Get());
-  Label1 = MakeControl(box, idLabel1, WC_STATICW, L"Tennzeichen:", SS_LEFT | SS_NOPREFIX, 168, 32,
-                       65, 13);
-  txtNorm.Attach(MakeControl(box, idTxtNorm, WC_EDITW, L"255", ES_READONLY | WS_DISABLED, 416, 72,
-                             49, 21, WS_EX_CLIENTEDGE));
-  // Not linked to txtNorm: the arrows change only their own position (UpDown1Click shows it).
-  UpDown1.Attach(MakeControl(box, idUpDown1, UPDOWN_CLASSW, L"", UDS_HOTTRACK, 464, 72, 13, 21));
-  // The control takes a width of its own when it is made; the form's is 13.
-  SetWindowPos(UpDown1.Handle(), nullptr, 464, 72, 13, 21, SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessageW(UpDown1.Handle(), UDM_SETRANGE32, 1, 32767);
-  SendMessageW(UpDown1.Handle(), UDM_SETPOS32, 0, upDownPosition_);
-  pbState.Attach(MakeControl(box, idPbState, PROGRESS_CLASSW, L"", 0, 16, 160, 473, 17));
-  pbState.SetMax(100);
-  SendMessageW(pbState.Handle(), PBM_SETSTEP, 1, 0);
-  Bevel1 =
-      MakeControl(box, idBevel1, WC_STATICW, L"", WS_CLIPSIBLINGS | SS_SUNKEN, 152, 24, 161, 97);
-  Bevel2 =
-      MakeControl(box, idBevel2, WC_STATICW, L"", WS_CLIPSIBLINGS | SS_SUNKEN, 320, 24, 169, 97);
-
-  const std::vector<HWND> radios{RadioButton1.Handle(), RadioButton2.Handle(),
-                                 RadioButton3.Handle()};
-  for (TWin32Check* radio : {&RadioButton1, &RadioButton2, &RadioButton3}) radio->SetGroup(radios);
-  RadioButton3.SetChecked(true);
-  chkRound.SetChecked(true);
-
-  pnlLeft = CreatePanel(window_, idPnlLeft, nullptr, nullptr, 0, 0, leftWidth_, 313);
-  ScrollBox1 = CreateScrollBox(pnlLeft, idScrollBox1);
-  HWND image = CreateImage(ScrollBox1, idImgIn, imgIn.Picture());
-  imgIn.Attach(image, ScrollBox1);
-  Splitter1 = CreateSplitter(window_, idSplitter1, pnlLeft);
-  pnlRight = CreatePanel(window_, idPnlRight, nullptr, nullptr, 267, 0, 234, 313);
-  txtOut = TTextArea::Create(pnlRight, idTxtOut, instance_);
-
-  // The sample picture of the form description.
-  imgIn.Picture().LoadFromStoredData(SamplePictureData());
-  imgIn.PictureChanged();
-
-  form_ = std::make_unique<TMainForm>(
-      TMainFormControls{btnLoad, btnSave, btnConvert, txtSep, CheckBox1, RadioButton1, RadioButton2,
-                        RadioButton3, txtNorm, UpDown1, chkRound, chkGray, lblState, pbState, imgIn,
-                        *txtOut},
-      platform_);
-  // From now on a failure that escapes an event of any of the program's windows reaches the
-  // form's general error box.
-  SetEventErrorReporter(
-      [](void* context, std::string_view message) noexcept {
-        static_cast<TfrmMain*>(context)->form_->ShowErrorBox(message);
-      },
-      this);
-}
-
 // The three areas follow the window as aligned panels do: the option box keeps its height along
 // the bottom, the picture area keeps its width, the output area takes whatever is left.
 void TfrmMain::ArrangeControls() {
   RECT client{};
   GetClientRect(window_, &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  const int upper = std::max(0, height - kOptionHeight);
+  const TAreaLayout layout =
+      karvelin::ArrangeControls({client.right, client.bottom}, leftWidth_, dpi_);
   constexpr UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  SetWindowPos(pnlOption, nullptr, 0, height - kOptionHeight, width, kOptionHeight, flags);
-  SetWindowPos(pnlLeft, nullptr, 0, 0, leftWidth_, upper, flags);
-  SetWindowPos(Splitter1, nullptr, leftWidth_, 0, kSplitterWidth, upper, flags);
-  const int right = std::max(0, width - leftWidth_ - kSplitterWidth);
-  SetWindowPos(pnlRight, nullptr, leftWidth_ + kSplitterWidth, 0, right, upper, flags);
-  SetWindowPos(ScrollBox1, nullptr, 0, 0, leftWidth_, upper, flags);
-  SetWindowPos(txtOut->Handle(), nullptr, 0, 0, right, upper, flags);
+  const auto place = [](HWND control, const TRect& r) {
+    SetWindowPos(control, nullptr, r.Left, r.Top, r.Width, r.Height, flags);
+  };
+  place(Control(TFormControl::pnlOption), layout.pnlOption);
+  place(Control(TFormControl::pnlLeft), layout.pnlLeft);
+  place(Control(TFormControl::Splitter1), layout.Splitter1);
+  place(Control(TFormControl::pnlRight), layout.pnlRight);
+  place(Control(TFormControl::ScrollBox1), layout.ScrollBox1);
+  place(Control(TFormControl::txtOut), layout.txtOut);
 }
 
 void TfrmMain::Show(int showCommand) {
@@ -237,6 +191,7 @@ void TfrmMain::Show(int showCommand) {
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
   SetFocus(btnLoad.Handle());
+  focused_ = btnLoad.Handle();
   LogLayout();
   LogEvent("ready");
 }
@@ -248,9 +203,15 @@ void TfrmMain::LogLayout() {
   RECT outer{};
   GetWindowRect(window_, &outer);
   char details[128];
-  std::snprintf(details, sizeof details, "client=%ldx%ld outer=%ld,%ld,%ldx%ld", client.right,
-                client.bottom, outer.left, outer.top, outer.right - outer.left,
-                outer.bottom - outer.top);
+  // The window's icons and its class's, large and small (Wine answers neither question across
+  // processes, so the test reads them here).
+  const bool icons = SendMessageW(window_, WM_GETICON, ICON_BIG, 0) != 0 &&
+                     SendMessageW(window_, WM_GETICON, ICON_SMALL, 0) != 0 &&
+                     GetClassLongPtrW(window_, GCLP_HICON) != 0 &&
+                     GetClassLongPtrW(window_, GCLP_HICONSM) != 0;
+  std::snprintf(details, sizeof details, "client=%ldx%ld outer=%ld,%ld,%ldx%ld dpi=%d icons=%d",
+                client.right, client.bottom, outer.left, outer.top, outer.right - outer.left,
+                outer.bottom - outer.top, dpi_, icons ? 1 : 0);
   LogEvent("layout", details);
 }
 
@@ -273,9 +234,11 @@ bool TfrmMain::PreTranslate(const MSG& msg) {
   const bool alt = msg.message == WM_SYSCHAR;
   if (!alt && msg.message != WM_CHAR) return false;
   const auto c = static_cast<wchar_t>(msg.wParam);
-  TWin32Button* button = (c == L'l' || c == L'L')   ? &btnLoad
-                         : (c == L's' || c == L'S') ? &btnSave
-                                                    : nullptr;
+  const auto letter = static_cast<wchar_t>(static_cast<unsigned>(c) | 0x20u);
+  TWin32Button* button =
+      letter == static_cast<wchar_t>(Spec(TFormControl::btnLoad).Accelerator)   ? &btnLoad
+      : letter == static_cast<wchar_t>(Spec(TFormControl::btnSave).Accelerator) ? &btnSave
+                                                                                : nullptr;
   if (!button) return false;
   // The letter alone counts only where it cannot be typed: on a button, check box or radio.
   if (!alt && !focusOnButton) return false;
@@ -356,6 +319,66 @@ void TfrmMain::OnSplitterMoved(int width) {
 void TfrmMain::OnSettingChange() {
   // The decimal symbol may have changed with the regional settings.
   RefreshDecimalSeparator();
+}
+
+bool TfrmMain::OnActivate(int state, bool minimized) {
+  if (state == WA_INACTIVE) {
+    // Kept as the dialog manager keeps it, to be given back when the window is active again
+    // (after a dialog or a message box, or another program).
+    HWND focus = GetFocus();
+    if (focus && IsChild(window_, focus)) focused_ = focus;
+    return false;
+  }
+  if (minimized) return false;
+  HWND target = focused_;
+  if (!target || !IsWindow(target) || !IsChild(window_, target) || !IsWindowEnabled(target) ||
+      !IsWindowVisible(target))
+    target = GetNextDlgTabItem(window_, nullptr, FALSE);
+  if (!target) return false;
+  SetFocus(target);
+  return true;
+}
+
+void TfrmMain::OnDpiChanged(int dpi, const RECT& suggested) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  leftWidth_ = MulDiv(leftWidth_, dpi, dpi_);
+  dpi_ = dpi;
+  MakeFonts();
+  for (std::size_t i = 0; i < kFormControlCount; ++i) {
+    if (static_cast<TFormControl>(i) == TFormControl::txtOut) continue;
+    const HFONT font =
+        kFormControls[i].Font == TFormFont::Bold ? boldFont_.Get() : windowFont_.Get();
+    SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  // The output area measures its font at the new dpi.
+  txtOut->SetFont(txtOut->Font());
+  PlaceControls();
+  // The status label takes the size of its caption in the new font.
+  lblState.Attach(lblState.Handle(), windowFont_.Get());
+  std::wstring status(static_cast<std::size_t>(GetWindowTextLengthW(lblState.Handle())) + 1, L'\0');
+  status.resize(static_cast<std::size_t>(
+      GetWindowTextW(lblState.Handle(), status.data(), static_cast<int>(status.size()))));
+  lblState.SetCaption(WideToUtf8(status));
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ArrangeControls();
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+LRESULT TfrmMain::OnGetAnnouncement(WPARAM wParam) {
+  try {
+    if (!announcement_) {
+      TAccessibleAnswers answers;
+      answers.Role = ROLE_SYSTEM_ALERT;
+      answers.Leaf = true;
+      // The name is the last announcement's text.
+      answers.CurrentName = [this] { return platform_.Announcement(); };
+      announcement_ = TAreaAccessible::Create(window_, std::move(answers));
+    }
+    return announcement_->Result(wParam);
+  } catch (...) {
+    return 0;
+  }
 }
 
 LRESULT TfrmMain::OnSetCursor(WPARAM wParam, LPARAM lParam) {

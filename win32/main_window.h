@@ -8,9 +8,12 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 
+#include "accessible.h"
 #include "controls.h"
+#include "form_layout.h"
 #include "handles.h"
 #include "main_form.h"
 
@@ -20,11 +23,6 @@ class TTextArea;
 
 class TfrmMain {
  public:
-  static constexpr int kClientWidth = 501;
-  static constexpr int kClientHeight = 496;
-  static constexpr int kOptionHeight = 183;
-  static constexpr int kSplitterWidth = 18;
-
   // Registers the window classes; creates the window hidden and runs FormCreate. Throws
   // EWin32Error (window_proc.h) when the system refuses a class or a window.
   static TfrmMain* Create(HINSTANCE instance);
@@ -41,9 +39,20 @@ class TfrmMain {
  private:
   TfrmMain(HWND window, HINSTANCE instance);
 
+  void MakeFonts();
   void CreateControls();
+  HWND CreateControl(TFormControl which);
   HWND MakeControl(HWND parent, int id, const wchar_t* className, const wchar_t* text, DWORD style,
-                   int x, int y, int width, int height, DWORD exStyle = 0);
+                   const TRect& rect, DWORD exStyle = 0);
+  HWND Control(TFormControl which) const noexcept {
+    return controls_[static_cast<std::size_t>(which)];
+  }
+  // The controls that keep their places, at the window's dpi.
+  void PlaceControls();
+  // The width of the control's caption in the window font.
+  int CaptionWidth(HWND control) const;
+  // Every control's name, role and value for screen readers, from the form's table.
+  void AnswerAccessibility();
   void ArrangeControls();
   void LogLayout();
 
@@ -54,26 +63,32 @@ class TfrmMain {
   void OnSplitterMoved(int width);
   void OnSettingChange();
   LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
+  // Keeps the focused control when the window goes inactive and gives it back when it is
+  // active again. True when the focus was given.
+  bool OnActivate(int state, bool minimized);
+  // The window moved to a screen of another dpi: fonts, places and the suggested frame.
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  // The window's announcement object for screen readers (kAnnouncementObject).
+  LRESULT OnGetAnnouncement(WPARAM wParam);
+  // The up-down's keys (Up, Down), its focus frame.
+  static LRESULT CALLBACK UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR data);
   // A click of a button, as the mouse, Space, Enter or the accelerator gives it.
   void OnButtonClick(int id);
 
   HWND window_;
   HINSTANCE instance_;
+  int dpi_;
   TFont windowFont_;
   TFont boldFont_;
-  int upDownPosition_ = 255;
-  int leftWidth_ = 249;
+  int upDownPosition_ = kRangeStart;
+  int leftWidth_ = 0;
+  HWND focused_ = nullptr;  // the focused control while the window is inactive
+  TAreaAccessible* announcement_ = nullptr;
 
-  // --- Controls, named as the form names them ---
-  HWND pnlOption = nullptr;
-  HWND pnlLeft = nullptr;
-  HWND ScrollBox1 = nullptr;
-  HWND Splitter1 = nullptr;
-  HWND pnlRight = nullptr;
-  HWND Bevel1 = nullptr;
-  HWND Label1 = nullptr;
-  HWND Bevel2 = nullptr;
-  HWND Button1 = nullptr;
+  // --- Controls: every one by its place in the form's table, and those the form's rules use
+  // by name ---
+  std::array<HWND, kFormControlCount> controls_{};
   TWin32Button btnLoad;
   TWin32Button btnSave;
   TWin32Button btnConvert;

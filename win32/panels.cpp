@@ -9,6 +9,8 @@
 
 #include "bitmap.h"
 #include "control_ids.h"
+#include "dpi.h"
+#include "form_layout.h"
 #include "picture.h"
 #include "scrolling.h"
 #include "window_proc.h"
@@ -72,6 +74,12 @@ struct TPanel {
       OnPaint();
       return 0;
     }
+    if (message == WM_SETFONT) {
+      CaptionFont = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) InvalidateRect(Window, nullptr, TRUE);
+      return 0;
+    }
+    if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(CaptionFont);
     return DefWindowProcW(Window, message, wParam, lParam);
   }
 
@@ -97,8 +105,6 @@ struct TPanel {
 
 // --- Splitter -----------------------------------------------------------------------------------
 
-constexpr int kMinimumSize = 30;
-
 struct TSplitter;
 TSplitter* dragging = nullptr;
 
@@ -108,8 +114,7 @@ struct TSplitter {
   bool Dragging = false;
   int PressX = 0;      // the mouse at the press, in the parent's client coordinates
   int StartWidth = 0;  // the width of the resized control at the press
-  int Minimum = 0;
-  int Maximum = 0;
+  TSplitterLimits Limits;
   int BarX = 0;  // the left edge of the bar drawn now
   bool BarShown = false;
 
@@ -158,10 +163,8 @@ struct TSplitter {
     RECT own{};
     GetWindowRect(Window, &own);
     StartWidth = resized.right - resized.left;
-    Minimum = kMinimumSize;
-    // The client width less the minimum for the other side and the aligned controls' widths,
-    // plus the resized control's own width.
-    Maximum = client.right - kMinimumSize - StartWidth - (own.right - own.left) + StartWidth;
+    Limits = SplitterLimits(client.right, StartWidth + (own.right - own.left), StartWidth,
+                            WindowDpi(Window));
     PressX = ParentX(x);
     Dragging = true;
     dragging = this;
@@ -170,9 +173,7 @@ struct TSplitter {
     DrawBar();
   }
 
-  int Proposed(int x) const {
-    return std::clamp(StartWidth + ParentX(x) - PressX, Minimum, std::max(Minimum, Maximum));
-  }
+  int Proposed(int x) const { return Limits.Clamp(StartWidth + ParentX(x) - PressX); }
 
   void OnMouseMove(int x) {
     const int proposed = Proposed(x);
@@ -212,7 +213,8 @@ struct TSplitter {
 
 // --- Scroll box and picture display -------------------------------------------------------------
 
-constexpr int kImageMargin = 2;
+// Where the picture stands in the box's content; its pixels are the picture's, unscaled.
+constexpr int kImageMargin = Spec(TFormControl::imgIn).Rect.Left;
 
 struct TScrollBox {
   HWND Window = nullptr;
@@ -386,14 +388,14 @@ void RegisterPanelClasses(HINSTANCE instance) {
   registerClass(WindowEntry<TImage, &FromCreateParams<TImage>>, kImageClass);
 }
 
-HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont, int x, int y,
-                 int width, int height) {
+HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont,
+                 const TRect& rect) {
   auto state = std::make_unique<TPanel>();
   if (caption) state->Caption = caption;
   state->CaptionFont = captionFont;
   return CreateWith(std::move(state), WS_EX_CONTROLPARENT, kPanelClass,
-                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height,
-                    parent, id);
+                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect.Left, rect.Top,
+                    rect.Width, rect.Height, parent, id);
 }
 
 HWND CreateSplitter(HWND parent, int id, HWND resized) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry.h"
 #include "handles.h"
 
 namespace karvelin {
@@ -26,12 +27,12 @@ void RegisterPanelClasses(HINSTANCE instance);
 
 // A panel forwards its children's notifications to its own parent. With a caption it draws an
 // etched frame and the caption in `captionFont`.
-HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont, int x, int y,
-                 int width, int height);
+// WM_SETFONT sets the caption's font.
+HWND CreatePanel(HWND parent, int id, const wchar_t* caption, HFONT captionFont, const TRect& rect);
 
-// The splitter: a drag with the left button resizes the control left of it, between 30 pixels
-// and the parent's client width − 48 (limits fixed at the press), shown meanwhile by an
-// inverted bar; Escape ends the drag without a change.
+// The splitter: a drag with the left button resizes the control left of it, within the form's
+// limits (fixed at the press), shown meanwhile by an inverted bar; Escape ends the drag without
+// a change.
 HWND CreateSplitter(HWND parent, int id, HWND resized);
 // Ends a running drag when the message is Escape. Called by the message loop.
 bool SplitterPreTranslate(const MSG& msg);

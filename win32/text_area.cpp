@@ -10,6 +10,7 @@
 #include "control_ids.h"
 #include "dialogs.h"
 #include "event_log.h"
+#include "form_layout.h"
 #include "scrolling.h"
 #include "window_proc.h"
 
@@ -67,8 +68,8 @@ TTextArea::TTextArea(HWND window)
       background_(CreateSolidBrush(ColorRef(kOutputBackground))),
       measureDc_(nullptr) {
   if (!measureDc_.Get()) ThrowLastError("CreateCompatibleDC");
-  font_.Face = "Small Fonts";
-  font_.PixelHeight = 9;
+  font_.Face = std::string(kOutputFontFace);
+  font_.PixelHeight = kOutputFontHeight;
   font_.Weight = FW_NORMAL;
   font_.CharSet = ANSI_CHARSET;
   font_.Color = OutputTextColor(static_cast<TColor>(GetSysColor(COLOR_WINDOWTEXT)));
@@ -193,7 +194,8 @@ void TTextArea::Resized() {
 
 void TTextArea::SetScrollBars(const TScrollBars& bars) {
   SCROLLINFO vertical = ScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
-  vertical.nMax = static_cast<int>(std::min<TTextPos>(bars.VerticalMax + bars.VerticalPage - 1, INT_MAX));
+  vertical.nMax =
+      static_cast<int>(std::min<TTextPos>(bars.VerticalMax + bars.VerticalPage - 1, INT_MAX));
   vertical.nPage = static_cast<UINT>(bars.VerticalPage);
   vertical.nPos = static_cast<int>(bars.Top);
   SetScrollInfo(window_, SB_VERT, &vertical, TRUE);

@@ -114,7 +114,7 @@ class TTextArea : public TOutputControl,
 };
 
 // The area's font as the system's font description.
-LOGFONTW LogFontOf(const TFontSpec& font);
-TFontSpec FontSpecOf(const LOGFONTW& font, COLORREF color);
+LOGFONTW LogFontOf(const TFontSpec& font, int dpi);
+TFontSpec FontSpecOf(const LOGFONTW& font, COLORREF color, int dpi);
 
 }  // namespace karvelin::win32

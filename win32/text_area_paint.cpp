@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "dialogs.h"
+#include "dpi.h"
 #include "event_log.h"
+#include "form_layout.h"
 #include "text_area.h"
 #include "window_proc.h"
 
@@ -27,9 +29,10 @@ RECT Box(double left, int top, double width, int height) noexcept {
 
 }  // namespace
 
-LOGFONTW LogFontOf(const TFontSpec& font) {
+LOGFONTW LogFontOf(const TFontSpec& font, int dpi) {
   LOGFONTW log{};
-  log.lfHeight = -std::max(1, font.PixelHeight);
+  // The spec's height is the form's, at 96 dpi.
+  log.lfHeight = -std::max(1, Scaled(font.PixelHeight, dpi));
   log.lfWeight = font.Weight;
   log.lfItalic = font.Italic;
   log.lfUnderline = font.Underline;
@@ -44,11 +47,11 @@ LOGFONTW LogFontOf(const TFontSpec& font) {
   return log;
 }
 
-TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color) {
+TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color, int dpi) {
   TFontSpec font;
   font.Face = WideToUtf8(log.lfFaceName);
   font.PixelHeight =
-      static_cast<int>(std::max<LONG>(1, log.lfHeight < 0 ? -log.lfHeight : log.lfHeight));
+      std::max(1, Unscaled(static_cast<int>(log.lfHeight < 0 ? -log.lfHeight : log.lfHeight), dpi));
   font.Weight = static_cast<int>(log.lfWeight);
   font.Italic = log.lfItalic != 0;
   font.Underline = log.lfUnderline != 0;
@@ -61,7 +64,7 @@ TFontSpec FontSpecOf(const LOGFONTW& log, COLORREF color) {
 // --- Font and measuring -----------------------------------------------------------------------
 
 void TTextArea::ApplyFont() {
-  const LOGFONTW log = LogFontOf(font_);
+  const LOGFONTW log = LogFontOf(font_, WindowDpi(window_));
   hfont_.Reset(Checked(CreateFontIndirectW(&log), "CreateFontIndirectW"));
   SelectObject(measureDc_.Get(), hfont_.Get());
   TEXTMETRICW metrics{};
@@ -122,8 +125,8 @@ void TTextArea::OnPaint() {
   // Drawn off the screen first, so that nothing flickers; straight onto the screen when the
   // system has no memory for the picture.
   TMemoryDC memory(paint.Dc());
-  TBitmapHandle bitmap(memory.Get() ? CreateCompatibleBitmap(paint.Dc(), client.right, client.bottom)
-                                    : nullptr);
+  TBitmapHandle bitmap(
+      memory.Get() ? CreateCompatibleBitmap(paint.Dc(), client.right, client.bottom) : nullptr);
   const bool buffered = memory.Get() && bitmap.Get();
   const HDC dc = buffered ? memory.Get() : paint.Dc();
   TSelectObject selectBitmap(buffered ? dc : nullptr, bitmap.Get());

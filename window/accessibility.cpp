@@ -2,10 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 
+#include "form_layout.h"
 #include "matrix_edit.h"
 #include "progress_bar.h"
 #include "up_down.h"
@@ -240,8 +242,24 @@ class TAccessibleValue : public QAccessibleWidget, public QAccessibleValueInterf
   }
 };
 
+// A drawn decoration of the form (a bevel): a border without a name of its own, which a reader
+// passes over instead of naming it after the group around it.
+class TAccessibleDecoration : public QAccessibleWidget {
+ public:
+  explicit TAccessibleDecoration(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::Border) {}
+  QString text(QAccessible::Text) const override { return {}; }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
+  if (className == QLatin1String("QFrame")) {
+    const QByteArray name = object->objectName().toLatin1();
+    const TControlSpec* spec =
+        FindSpec(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    if (spec && spec->Role == TAccessibleRole::None)
+      return new TAccessibleDecoration(static_cast<QWidget*>(object));
+  }
   if (className == QLatin1String("karvelin::TMatrixEdit"))
     return new TAccessibleMatrixEdit(static_cast<TMatrixEdit*>(object));
   if (className == QLatin1String("karvelin::TUpDown"))
@@ -249,6 +267,11 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   // The main window is a window to a reader, not the filler a bare widget would be.
   if (className == QLatin1String("karvelin::TfrmMain"))
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  if (className == QLatin1String("QLabel") && object->objectName() == QLatin1String("notice"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+  // The picture display is a picture to a reader.
+  if (className == QLatin1String("karvelin::TImage"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
   if (className == QLatin1String("karvelin::TProgressBar"))
     return new TAccessibleValue(static_cast<QWidget*>(object), QAccessible::ProgressBar);
   return nullptr;
@@ -262,6 +285,26 @@ void InstallAccessibility() {
     return true;
   }();
   Q_UNUSED(installed);
+}
+
+void Announce(QWidget& window, const QString& text) {
+  InstallAccessibility();
+  auto* notice = window.findChild<QLabel*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly);
+  if (!notice) {
+    notice = new QLabel(&window);
+    notice->setObjectName(QStringLiteral("notice"));
+    // Nothing of it on the screen.
+    notice->setGeometry(0, 0, 0, 0);
+  }
+  notice->hide();
+  notice->setText(text);
+  notice->setAccessibleName(text);
+  // Showing is what a reader announces.
+  notice->show();
+  if (eventSink) {
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    eventSink(&shown);
+  }
 }
 
 void SetAccessibleEventSink(TAccessibleEventSink sink) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 class QAccessibleEvent;
+class QString;
 class QWidget;
 
 namespace karvelin {
@@ -27,5 +28,9 @@ void SetAccessibleEventSink(TAccessibleEventSink sink);
 void NotifyTextChanged(TMatrixEdit& edit, long long pos, long long removed, long long inserted);
 void NotifyCaretMoved(TMatrixEdit& edit, bool selectionChanged);
 void NotifyValueChanged(QWidget& control, int value);
+
+// Tells a reader `text` as a notification, wherever the focus is: a notification of the window
+// (invisible on the screen) takes the text and shows itself anew.
+void Announce(QWidget& window, const QString& text);
 
 }  // namespace karvelin

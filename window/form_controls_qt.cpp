@@ -1,5 +1,7 @@
 #include "form_controls_qt.h"
 
+#include "accessibility.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
@@ -167,6 +169,15 @@ void TQtFormPlatform::ShowError(std::string_view title, std::string_view message
     dialogs_.ShowError(window_, FromUtf8(title), FromUtf8(message));
   } catch (...) {
     // No box to show it in: the window stays usable all the same.
+  }
+}
+
+void TQtFormPlatform::Announce(std::string_view text) noexcept {
+  try {
+    karvelin::Announce(*window_,
+                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  } catch (...) {
+    // Nobody hears it; the window goes on.
   }
 }
 

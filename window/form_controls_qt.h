@@ -128,6 +128,7 @@ class TQtFormPlatform : public TFormPlatform {
   void SetBusyCursor(bool on) noexcept override;
   void ShowError(std::string_view title, std::string_view message) noexcept override;
   std::string ApplicationTitle() const override;
+  void Announce(std::string_view text) noexcept override;
 
  private:
   TDialogs& dialogs_;

@@ -11,8 +11,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 
 #include "dialogs.h"
+#include "form_layout.h"
 #include "geometry.h"
 #include "group_box.h"
 #include "image.h"
@@ -39,22 +42,52 @@ QFont FormFont(int pixelHeight) {
   return font;
 }
 
-template <typename T, typename... Args>
-T* Make(QWidget* parent, const char* name, Args&&... args) {
-  auto* widget = new T(std::forward<Args>(args)..., parent);
-  widget->setObjectName(QString::fromLatin1(name));
+QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect QtRect(const TRect& r) {
+  return {r.Left, r.Top, r.Width, r.Height};
+}
+
+// The control as the form's table has it: its name, place, enabled state and the name a screen
+// reader gives it.
+template <typename T>
+T* Placed(T* widget, TFormControl which) {
+  const TControlSpec& spec = Spec(which);
+  widget->setObjectName(
+      QString::fromLatin1(spec.Name.data(), static_cast<qsizetype>(spec.Name.size())));
+  widget->setGeometry(QtRect(spec.Rect));
+  widget->setEnabled(spec.Enabled);
+  if (!spec.AccessibleName.empty()) widget->setAccessibleName(Text(spec.AccessibleName));
   return widget;
 }
 
-QFrame* MakeBevel(QWidget* parent, const char* name) {
-  auto* bevel = Make<QFrame>(parent, name);
+template <typename T>
+T* Make(QWidget* parent, TFormControl which) {
+  return Placed(new T(parent), which);
+}
+
+// A control with a caption; a check box or radio button also with its checked state.
+template <typename T>
+T* MakeCaptioned(QWidget* parent, TFormControl which) {
+  auto* widget = Placed(new T(Text(Spec(which).Caption), parent), which);
+  if constexpr (std::is_base_of_v<QAbstractButton, T>) {
+    if (widget->isCheckable() || std::is_same_v<T, QRadioButton> || std::is_same_v<T, QCheckBox>)
+      widget->setChecked(Spec(which).Checked);
+  }
+  return widget;
+}
+
+QFrame* MakeBevel(QWidget* parent, TFormControl which) {
+  auto* bevel = Make<QFrame>(parent, which);
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   bevel->setLineWidth(1);
   return bevel;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* button = Make<QPushButton>(parent, name, caption);
+QPushButton* MakeButton(QWidget* parent, TFormControl which) {
+  auto* button = MakeCaptioned<QPushButton>(parent, which);
   button->setAutoDefault(false);
   // The letter after "&" stays underlined, but the window answers it itself: Qt's mnemonic
   // would move the focus to the button, and leaving the output area must not happen on the way.
@@ -120,103 +153,70 @@ void TfrmMain::CreateForm() {
 
 void TfrmMain::CreateControls() {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Karvelin"));
-  const QFont windowFont = FormFont(11);
+  setWindowTitle(Text(kFormCaption));
+  const QFont windowFont = FormFont(kWindowFontHeight);
   setFont(windowFont);
-  resize(kClientWidth, kClientHeight);
+  resize(kClientSize.Width, kClientSize.Height);
 
-  // Created in this order so that the two bevels lie behind the controls they frame.
-  pnlOption = Make<TGroupBox>(this, "pnlOption", QStringLiteral(" Optionen: "));
+  pnlOption = Placed(new TGroupBox(Text(Spec(TFormControl::pnlOption).Caption), this),
+                     TFormControl::pnlOption);
   QFont bold = windowFont;
   bold.setBold(true);
   pnlOption->setFont(bold);
-  Bevel1 = MakeBevel(pnlOption, "Bevel1");
-  Bevel1->setGeometry(152, 24, 161, 97);
-  Bevel2 = MakeBevel(pnlOption, "Bevel2");
-  Bevel2->setGeometry(320, 24, 169, 97);
-
-  btnLoad = MakeButton(pnlOption, "btnLoad", QStringLiteral("Bitmap &laden"));
-  btnLoad->setGeometry(16, 24, 113, 25);
-  btnSave = MakeButton(pnlOption, "btnSave", QStringLiteral("Textdatei &speichern"));
-  btnSave->setGeometry(16, 88, 113, 25);
-  btnSave->setEnabled(false);
-  btnConvert = MakeButton(pnlOption, "btnConvert", QStringLiteral("Konvertieren"));
-  btnConvert->setGeometry(16, 56, 113, 25);
-
-  pbState = Make<TProgressBar>(pnlOption, "pbState");
-  pbState->setGeometry(16, 160, 473, 17);
-  lblState = Make<QLabel>(pnlOption, "lblState",
-                          QString::fromUtf8(kStatusIdle.data(), kStatusIdle.size()));
-  lblState->setGeometry(16, 144, 33, 13);
+  QWidget* const box = pnlOption;
+  btnLoad = MakeButton(box, TFormControl::btnLoad);
+  btnSave = MakeButton(box, TFormControl::btnSave);
+  btnConvert = MakeButton(box, TFormControl::btnConvert);
+  pbState = Make<TProgressBar>(box, TFormControl::pbState);
+  lblState = MakeCaptioned<QLabel>(box, TFormControl::lblState);
   // A label takes the size of its text, as SetStatus has it do for every status.
   lblState->adjustSize();
-  // The bar reads as the status it shows.
-  lblState->setBuddy(pbState);
-
-  Label1 = Make<QLabel>(pnlOption, "Label1", QStringLiteral("Tennzeichen:"));
-  Label1->setGeometry(168, 32, 65, 13);
-  txtSep = Make<QLineEdit>(pnlOption, "txtSep", QStringLiteral("; "));
-  txtSep->setGeometry(168, 48, 129, 21);
-  txtSep->setMaxLength(10);
-  // A screen reader names the edit after its label (the caption has no "&", so this adds no
-  // accelerator).
-  Label1->setBuddy(txtSep);
-  CheckBox1 = Make<QCheckBox>(pnlOption, "CheckBox1", QStringLiteral("Tab"));
-  CheckBox1->setGeometry(168, 72, 97, 17);
-  Button1 = Make<QPushButton>(pnlOption, "Button1", QStringLiteral("Schrift"));
+  Bevel1 = MakeBevel(box, TFormControl::Bevel1);
+  Label1 = MakeCaptioned<QLabel>(box, TFormControl::Label1);
+  txtSep = MakeCaptioned<QLineEdit>(box, TFormControl::txtSep);
+  txtSep->setMaxLength(Spec(TFormControl::txtSep).MaxLength);
+  CheckBox1 = MakeCaptioned<QCheckBox>(box, TFormControl::CheckBox1);
+  Button1 = MakeCaptioned<QPushButton>(box, TFormControl::Button1);
   Button1->setAutoDefault(false);
-  Button1->setGeometry(168, 96, 129, 17);
-
-  RadioButton1 = Make<QRadioButton>(pnlOption, "RadioButton1", QStringLiteral("Win RGB"));
-  RadioButton1->setGeometry(328, 40, 105, 17);
-  RadioButton2 = Make<QRadioButton>(pnlOption, "RadioButton2", QStringLiteral("HTML Hexadezimal"));
-  RadioButton2->setGeometry(328, 56, 121, 17);
-  RadioButton3 = Make<QRadioButton>(pnlOption, "RadioButton3", QStringLiteral("Normiert auf :"));
-  RadioButton3->setGeometry(328, 72, 97, 17);
-  RadioButton3->setChecked(true);
-  txtNorm = Make<QLineEdit>(pnlOption, "txtNorm", QStringLiteral("255"));
-  txtNorm->setGeometry(416, 72, 49, 21);
-  txtNorm->setReadOnly(true);
-  txtNorm->setEnabled(false);
+  Bevel2 = MakeBevel(box, TFormControl::Bevel2);
+  RadioButton1 = MakeCaptioned<QRadioButton>(box, TFormControl::RadioButton1);
+  RadioButton2 = MakeCaptioned<QRadioButton>(box, TFormControl::RadioButton2);
+  RadioButton3 = MakeCaptioned<QRadioButton>(box, TFormControl::RadioButton3);
+  txtNorm = MakeCaptioned<QLineEdit>(box, TFormControl::txtNorm);
+  txtNorm->setReadOnly(Spec(TFormControl::txtNorm).ReadOnly);
   txtNorm->setFocusPolicy(Qt::NoFocus);
-  UpDown1 = Make<TUpDown>(pnlOption, "UpDown1");
-  UpDown1->setGeometry(464, 72, 13, 21);
-  UpDown1->SetPosition(255);
-  // The range's edit and arrows have no label of their own: the radio button before them is it.
-  txtNorm->setAccessibleName(RadioButton3->text());
-  UpDown1->setAccessibleName(RadioButton3->text());
-  chkRound = Make<QCheckBox>(pnlOption, "chkRound", QStringLiteral("Runden"));
-  chkRound->setGeometry(416, 96, 65, 17);
-  chkRound->setChecked(true);
-  chkGray =
-      Make<QCheckBox>(pnlOption, "chkGray",
-                      QStringLiteral("Bilddatei vor der Konvertierung in Graustufen umwandeln"));
-  chkGray->setGeometry(152, 128, 305, 17);
+  UpDown1 = Make<TUpDown>(box, TFormControl::UpDown1);
+  UpDown1->SetRange(kRangeMinimum, kRangeMaximum);
+  UpDown1->SetPosition(kRangeStart);
+  chkRound = MakeCaptioned<QCheckBox>(box, TFormControl::chkRound);
+  chkGray = MakeCaptioned<QCheckBox>(box, TFormControl::chkGray);
+  // The bevels lie behind the controls they frame.
+  Bevel1->lower();
+  Bevel2->lower();
   // Only the box's caption is bold.
   for (QWidget* child : pnlOption->findChildren<QWidget*>()) child->setFont(windowFont);
 
-  pnlLeft = Make<QWidget>(this, "pnlLeft");
-  pnlLeft->setGeometry(0, 0, 249, 313);
-  ScrollBox1 = Make<QScrollArea>(pnlLeft, "ScrollBox1");
+  pnlLeft = Make<QWidget>(this, TFormControl::pnlLeft);
+  ScrollBox1 = Make<QScrollArea>(pnlLeft, TFormControl::ScrollBox1);
   ScrollBox1->setFocusPolicy(Qt::NoFocus);
   ScrollBox1->setWidgetResizable(false);
-  ScrollBox1Content = Make<QWidget>(nullptr, "ScrollBox1Content");
-  imgIn = Make<TImage>(ScrollBox1Content, "imgIn");
-  imgIn->move(2, 2);
+  ScrollBox1Content = new QWidget;
+  ScrollBox1Content->setObjectName(QStringLiteral("ScrollBox1Content"));
+  imgIn = Make<TImage>(ScrollBox1Content, TFormControl::imgIn);
   ScrollBox1->setWidget(ScrollBox1Content);
 
-  Splitter1 = Make<TSplitter>(this, "Splitter1");
+  Splitter1 = Make<TSplitter>(this, TFormControl::Splitter1);
 
-  pnlRight = Make<QWidget>(this, "pnlRight");
+  pnlRight = Make<QWidget>(this, TFormControl::pnlRight);
   // Never wraps; Tab moves the focus on.
-  txtOut = Make<TMatrixEdit>(pnlRight, "txtOut");
-  QFont outputFont = FormFont(9);
+  txtOut = Make<TMatrixEdit>(pnlRight, TFormControl::txtOut);
+  QFont outputFont = FormFont(kOutputFontHeight);
   // The area draws its text run by run at the advances it measures per character; without
   // shaping, the glyphs stand exactly there.
   outputFont.setStyleStrategy(QFont::PreferNoShaping);
   txtOut->setFont(outputFont);
   // Tab stops every half inch at 96 dpi, where the matrix columns of the home platform fall.
-  txtOut->setTabStopDistance(48);
+  txtOut->setTabStopDistance(kFormDpi / 2);
   txtOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtOut->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   UpdateOutputColors();
@@ -233,22 +233,30 @@ void TfrmMain::LoadFormPicture() {
 // The three areas follow the window as aligned panels do: the option box keeps its height along
 // the bottom, the picture area keeps its width, the output area takes whatever is left.
 void TfrmMain::ArrangeControls() {
-  const int upper = std::max(0, height() - kOptionHeight);
-  const int left = pnlLeft->width();
-  pnlOption->setGeometry(0, height() - kOptionHeight, width(), kOptionHeight);
-  pnlLeft->setGeometry(0, 0, left, upper);
-  Splitter1->setGeometry(left, 0, kSplitterWidth, upper);
-  pnlRight->setGeometry(left + kSplitterWidth, 0, std::max(0, width() - left - kSplitterWidth),
-                        upper);
-  ScrollBox1->setGeometry(pnlLeft->rect());
-  txtOut->setGeometry(pnlRight->rect());
+  const TAreaLayout layout =
+      karvelin::ArrangeControls({width(), height()}, pnlLeft->width(), kFormDpi);
+  pnlOption->setGeometry(QtRect(layout.pnlOption));
+  pnlLeft->setGeometry(QtRect(layout.pnlLeft));
+  Splitter1->setGeometry(QtRect(layout.Splitter1));
+  pnlRight->setGeometry(QtRect(layout.pnlRight));
+  ScrollBox1->setGeometry(QtRect(layout.ScrollBox1));
+  txtOut->setGeometry(QtRect(layout.txtOut));
+}
+
+QWidget* TfrmMain::Widget(TFormControl which) const {
+  return findChild<QWidget*>(Text(Spec(which).Name));
 }
 
 void TfrmMain::SetTabOrder() {
-  // Radio buttons take part through the checked one only; see UpdateRadioTabStops.
-  QWidget* const order[] = {btnLoad,      btnSave,      btnConvert, txtSep,   chkGray, RadioButton1,
-                            RadioButton2, RadioButton3, CheckBox1,  chkRound, Button1, txtOut};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  // The window's containers in their order, each with its controls in theirs. Radio buttons
+  // take part through the checked one only; see UpdateRadioTabStops.
+  std::vector<QWidget*> order;
+  const TTabOrder containers = TabOrderOf(TFormControl::pnlOption, true);
+  for (std::size_t i = 0; i < containers.Count; ++i) {
+    const TTabOrder controls = TabOrderOf(containers.Controls[i], false);
+    for (std::size_t j = 0; j < controls.Count; ++j) order.push_back(Widget(controls.Controls[j]));
+  }
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   UpdateRadioTabStops();
 }
 

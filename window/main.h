@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "form_controls_qt.h"
+#include "form_layout.h"
 #include "main_form.h"
 #include "pixel_form.h"
 #include "up_down.h"
@@ -35,11 +36,6 @@ class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 501;
-  static constexpr int kClientHeight = 496;
-  static constexpr int kOptionHeight = 183;
-  static constexpr int kSplitterWidth = 18;
-
   // The dialogs and the error box go through `dialogs`, which must outlive the window.
   explicit TfrmMain(TDialogs& dialogs, QWidget* parent = nullptr);
   ~TfrmMain() override;
@@ -108,6 +104,8 @@ class TfrmMain : public QWidget {
   void CreateForm();
   void LoadFormPicture();
   void ArrangeControls();
+  // The control of the form's table by its name.
+  QWidget* Widget(TFormControl which) const;
   void SetTabOrder();
   void UpdateRadioTabStops();
   void ConnectHandlers();

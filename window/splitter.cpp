@@ -42,10 +42,11 @@ void TSplitter::mousePressEvent(QMouseEvent* event) {
   control_ = control;
   pressX_ = qRound(event->globalPosition().x());
   startWidth_ = control->width();
-  // Fixed for the whole drag: the bar itself and kMinSize of the area on its right stay visible.
-  minWidth_ = kMinSize;
-  maxWidth_ = parentWidget()->width() - kMinSize - (control->width() + width()) + control->width();
-  proposed_ = std::clamp(startWidth_, minWidth_, std::max(minWidth_, maxWidth_));
+  // Fixed for the whole drag: the bar itself and the minimum of the area on its right stay
+  // visible.
+  limits_ = SplitterLimits(parentWidget()->width(), control->width() + width(), control->width(),
+                           kFormDpi);
+  proposed_ = limits_.Clamp(startWidth_);
   if (!bar_) bar_ = new QRubberBand(QRubberBand::Line, parentWidget());
   ShowBar();
   // Escape reaches whichever control has the focus; listen for it application-wide.
@@ -55,7 +56,7 @@ void TSplitter::mousePressEvent(QMouseEvent* event) {
 void TSplitter::mouseMoveEvent(QMouseEvent* event) {
   if (!Dragging()) return;
   const int moved = qRound(event->globalPosition().x()) - pressX_;
-  proposed_ = std::clamp(startWidth_ + moved, minWidth_, std::max(minWidth_, maxWidth_));
+  proposed_ = limits_.Clamp(startWidth_ + moved);
   ShowBar();
 }
 

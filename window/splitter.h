@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "form_layout.h"
+
 class QRubberBand;
 
 namespace karvelin {
@@ -14,8 +16,6 @@ class TSplitter : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kMinSize = 30;
-
   explicit TSplitter(QWidget* parent = nullptr);
 
   bool Dragging() const noexcept { return control_ != nullptr; }
@@ -41,8 +41,7 @@ class TSplitter : public QWidget {
   QRubberBand* bar_ = nullptr;
   int pressX_ = 0;
   int startWidth_ = 0;
-  int minWidth_ = 0;
-  int maxWidth_ = 0;
+  TSplitterLimits limits_;
   int proposed_ = 0;
 };
 

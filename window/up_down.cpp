@@ -1,5 +1,7 @@
 #include "up_down.h"
 
+#include <QFocusFrame>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <algorithm>
 
@@ -26,7 +28,10 @@ TUpDown::TUpDown(QWidget* parent)
     : QWidget(parent),
       up_(MakeArrow(this, Qt::UpArrow, "up")),
       down_(MakeArrow(this, Qt::DownArrow, "down")) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
+  // Follows the arrows only while they have the focus (it shows itself with what it follows).
+  focusFrame_ = new QFocusFrame(this);
+  focusFrame_->hide();
   InstallAccessibility();
   connect(up_, &QToolButton::clicked, this, [this] { Step(+1, btNext); });
   connect(down_, &QToolButton::clicked, this, [this] { Step(-1, btPrev); });
@@ -37,6 +42,34 @@ void TUpDown::SetPosition(int position) {
   if (clamped == position_) return;
   position_ = clamped;
   NotifyValueChanged(*this, position_);
+}
+
+void TUpDown::SetRange(int minimum, int maximum) {
+  min_ = minimum;
+  max_ = std::max(minimum, maximum);
+  SetPosition(position_);
+}
+
+void TUpDown::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  focusFrame_->setWidget(this);
+  focusFrame_->show();
+}
+
+void TUpDown::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  focusFrame_->setWidget(nullptr);
+  focusFrame_->hide();
+}
+
+void TUpDown::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier) {
+    Step(+1, btNext);
+  } else if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
+    Step(-1, btPrev);
+  } else {
+    QWidget::keyPressEvent(event);
+  }
 }
 
 void TUpDown::Step(int delta, TUDBtnType button) {

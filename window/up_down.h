@@ -1,10 +1,12 @@
 #pragma once
 
 // A bare pair of arrow buttons holding a position of its own. Unlike QSpinBox it has no text
-// field: the window shows the position in a separate, read-only edit.
+// field: the window shows the position in a separate, read-only edit. Tab reaches it (a focus
+// frame shows it), and Up and Down step it as the arrows do.
 
 #include <QWidget>
 
+class QFocusFrame;
 class QToolButton;
 
 namespace karvelin {
@@ -22,6 +24,8 @@ class TUpDown : public QWidget {
   int Position() const noexcept { return position_; }
   // Sets the position, clamped to Min()..Max(), without emitting Click.
   void SetPosition(int position);
+  // Sets the limits (minimum not above maximum) and clamps the position into them.
+  void SetRange(int minimum, int maximum);
 
   QToolButton* UpButton() const noexcept { return up_; }
   QToolButton* DownButton() const noexcept { return down_; }
@@ -32,12 +36,18 @@ class TUpDown : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Up and Down step the position as the arrows do.
+  void keyPressEvent(QKeyEvent* event) override;
+  // The focus frame shows while the arrows have the focus.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void Step(int delta, TUDBtnType button);
 
   QToolButton* up_;
   QToolButton* down_;
+  QFocusFrame* focusFrame_;
   int min_ = 1;
   int max_ = 32767;
   int position_ = 1;

@@ -7,6 +7,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "control_ids.h"
+#include "form_layout.h"
 
 namespace {
 
@@ -49,65 +51,83 @@ HWND Control(HWND main, int id) {
   return search.Found;
 }
 
-struct TExpected {
-  const char* Name;
-  int Id;
-  int Parent;  // 0: the main window
-  RECT Rect;   // left, top, width, height
-};
+std::wstring Wide(const char* text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
 
-// The form's layout at start: positions relative to the parent's client area.
-constexpr TExpected kLayout[] = {
-    {"pnlOption", idPnlOption, 0, {0, 313, 501, 183}},
-    {"pnlLeft", idPnlLeft, 0, {0, 0, 249, 313}},
-    {"Splitter1", idSplitter1, 0, {249, 0, 18, 313}},
-    {"pnlRight", idPnlRight, 0, {267, 0, 234, 313}},
-    {"ScrollBox1", idScrollBox1, idPnlLeft, {0, 0, 249, 313}},
-    {"txtOut", idTxtOut, idPnlRight, {0, 0, 234, 313}},
-    {"btnLoad", idBtnLoad, idPnlOption, {16, 24, 113, 25}},
-    {"btnSave", idBtnSave, idPnlOption, {16, 88, 113, 25}},
-    {"btnConvert", idBtnConvert, idPnlOption, {16, 56, 113, 25}},
-    {"pbState", idPbState, idPnlOption, {16, 160, 473, 17}},
-    {"lblState", idLblState, idPnlOption, {16, 144, 33, 13}},
-    {"Bevel1", idBevel1, idPnlOption, {152, 24, 161, 97}},
-    {"Label1", idLabel1, idPnlOption, {168, 32, 65, 13}},
-    {"txtSep", idTxtSep, idPnlOption, {168, 48, 129, 21}},
-    {"CheckBox1", idCheckBox1, idPnlOption, {168, 72, 97, 17}},
-    {"Button1", idButton1, idPnlOption, {168, 96, 129, 17}},
-    {"Bevel2", idBevel2, idPnlOption, {320, 24, 169, 97}},
-    {"RadioButton1", idRadioButton1, idPnlOption, {328, 40, 105, 17}},
-    {"RadioButton2", idRadioButton2, idPnlOption, {328, 56, 121, 17}},
-    {"RadioButton3", idRadioButton3, idPnlOption, {328, 72, 97, 17}},
-    {"txtNorm", idTxtNorm, idPnlOption, {416, 72, 49, 21}},
-    {"UpDown1", idUpDown1, idPnlOption, {464, 72, 13, 21}},
-    {"chkRound", idChkRound, idPnlOption, {416, 96, 65, 17}},
-    {"chkGray", idChkGray, idPnlOption, {152, 128, 305, 17}},
-};
+// The dots per inch of the screen, as the program sees it (the driver is dpi-aware too).
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
 
+int IdOf(const char* name) {
+  for (std::size_t i = 0; i < karvelin::kFormControlCount; ++i)
+    if (karvelin::kFormControls[i].Name == name) return idPnlOption + static_cast<int>(i);
+  return -1;
+}
+
+std::string NameOf(int id) {
+  const int index = id - idPnlOption;
+  if (index < 0 || index >= static_cast<int>(karvelin::kFormControlCount)) return "?";
+  return std::string(karvelin::kFormControls[static_cast<std::size_t>(index)].Name);
+}
+
+// Every control of the form's table at its place in its parent, scaled to the screen's dpi (at
+// 96 dpi exactly, otherwise within a pixel); the client area likewise; the window centred.
 int CheckLayout(HWND main) {
+  using namespace karvelin;
   int failures = 0;
+  const int dpi = ScreenDpi();
+  const int slack = dpi == kFormDpi ? 0 : 1;
+  const auto within = [slack](long a, int b) { return std::abs(a - b) <= slack; };
   RECT client{};
   GetClientRect(main, &client);
-  if (client.right != 501 || client.bottom != 496) {
-    std::printf("client area %ldx%ld, expected 501x496\n", client.right, client.bottom);
+  const int width = Scaled(kClientSize.Width, dpi);
+  const int height = Scaled(kClientSize.Height, dpi);
+  if (!within(client.right, width) || !within(client.bottom, height)) {
+    std::printf("client area %ldx%ld, expected %dx%d\n", client.right, client.bottom, width,
+                height);
     ++failures;
   }
-  for (const TExpected& e : kLayout) {
-    HWND control = Control(main, e.Id);
-    HWND parent = e.Parent ? Control(main, e.Parent) : main;
+  // The areas as the layout puts them in this client area; the rest as the table has them.
+  const TAreaLayout areas = ArrangeControls(
+      {client.right, client.bottom}, Scaled(Spec(TFormControl::pnlLeft).Rect.Width, dpi), dpi);
+  for (std::size_t i = 0; i < kFormControlCount; ++i) {
+    const TControlSpec& spec = kFormControls[i];
+    const std::string name(spec.Name);
+    HWND control = Control(main, idPnlOption + static_cast<int>(i));
+    HWND parent =
+        spec.OnWindow ? main : Control(main, IdOf(std::string(Spec(spec.Parent).Name).c_str()));
     if (!control || !parent || GetParent(control) != parent) {
-      std::printf("%s: missing or under another parent\n", e.Name);
+      std::printf("%s: missing or under another parent\n", name.c_str());
       ++failures;
       continue;
     }
+    TRect e = Scaled(spec.Rect, dpi);
+    const TFormControl which = static_cast<TFormControl>(i);
+    if (which == TFormControl::pnlOption) e = areas.pnlOption;
+    if (which == TFormControl::pnlLeft) e = areas.pnlLeft;
+    if (which == TFormControl::Splitter1) e = areas.Splitter1;
+    if (which == TFormControl::pnlRight) e = areas.pnlRight;
+    if (which == TFormControl::ScrollBox1) e = areas.ScrollBox1;
+    if (which == TFormControl::txtOut) e = areas.txtOut;
+    // The picture keeps its own pixels: 140 x 145 at every dpi.
+    if (which == TFormControl::imgIn)
+      e = {spec.Rect.Left, spec.Rect.Top, spec.Rect.Width, spec.Rect.Height};
     RECT r{};
     GetWindowRect(control, &r);
     MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-    if (r.left != e.Rect.left || r.top != e.Rect.top || r.right - r.left != e.Rect.right ||
-        r.bottom - r.top != e.Rect.bottom) {
-      std::printf("%s at %ld,%ld %ldx%ld, expected %ld,%ld %ldx%ld\n", e.Name, r.left, r.top,
-                  r.right - r.left, r.bottom - r.top, e.Rect.left, e.Rect.top, e.Rect.right,
-                  e.Rect.bottom);
+    if (!within(r.left, e.Left) || !within(r.top, e.Top) || !within(r.right - r.left, e.Width) ||
+        !within(r.bottom - r.top, e.Height)) {
+      std::printf("%s at %ld,%ld %ldx%ld, expected %d,%d %dx%d\n", name.c_str(), r.left, r.top,
+                  r.right - r.left, r.bottom - r.top, e.Left, e.Top, e.Width, e.Height);
       ++failures;
     }
   }
@@ -120,7 +140,145 @@ int CheckLayout(HWND main) {
     std::printf("window at %ld,%ld, expected %d,%d\n", outer.left, outer.top, x, y);
     ++failures;
   }
-  std::printf("layout: %d difference(s)\n", failures);
+  std::printf("layout at %d dpi: %d difference(s)\n", dpi, failures);
+  return failures == 0 ? 0 : 1;
+}
+
+// Every control's name and role through the accessibility client side against the form's
+// table, and the up-down's value.
+int CheckNames(HWND main) {
+  using namespace karvelin;
+  CoInitialize(nullptr);
+  int failures = 0;
+  for (std::size_t i = 0; i < kFormControlCount; ++i) {
+    const TControlSpec& spec = kFormControls[i];
+    if (spec.Role == TAccessibleRole::None) continue;
+    HWND control = Control(main, idPnlOption + static_cast<int>(i));
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible) {
+      std::printf("%s: no IAccessible\n", std::string(spec.Name).c_str());
+      ++failures;
+      continue;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    accessible->get_accName(self, &name);
+    const std::wstring got = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring want = Wide(std::string(spec.AccessibleName).c_str());
+    if (got != want) {
+      std::printf("%s: named \"%ls\", expected \"%ls\"\n", std::string(spec.Name).c_str(),
+                  got.c_str(), want.c_str());
+      ++failures;
+    }
+    if (spec.Name == "UpDown1" || spec.Name == "pbState") {
+      BSTR value = nullptr;
+      accessible->get_accValue(self, &value);
+      std::printf("%s: \"%ls\" = \"%ls\"\n", std::string(spec.Name).c_str(), got.c_str(),
+                  value ? value : L"");
+      const wchar_t* expected = spec.Name == "UpDown1" ? L"255" : L"0 %";
+      if (!value || std::wstring(value) != expected) ++failures;
+      SysFreeString(value);
+    }
+    SysFreeString(name);
+    accessible->Release();
+  }
+  std::printf("names: %d difference(s)\n", failures);
+  return failures == 0 ? 0 : 1;
+}
+
+// Clicks "Konvertieren" and waits for the alert a screen reader hears at the end of the run:
+// prints the alert object's role and name, 0 when they are the form's.
+std::wstring alertName;
+long alertRole = 0;
+
+void CALLBACK OnAlert(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  IAccessible* accessible = nullptr;
+  VARIANT self{};
+  if (FAILED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object),
+                                       static_cast<DWORD>(child), &accessible, &self)) ||
+      !accessible)
+    return;
+  BSTR name = nullptr;
+  if (SUCCEEDED(accessible->get_accName(self, &name)) && name) {
+    alertName.assign(name, SysStringLen(name));
+    SysFreeString(name);
+  }
+  VARIANT role{};
+  if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4) alertRole = role.lVal;
+  accessible->Release();
+}
+
+int RunAnnounced(HWND main, int convertId) {
+  CoInitialize(nullptr);
+  DWORD process = 0;
+  GetWindowThreadProcessId(main, &process);
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, OnAlert,
+                                       process, 0, WINEVENT_OUTOFCONTEXT);
+  if (!hook) {
+    std::printf("no event hook\n");
+    return 1;
+  }
+  PostMessageW(Control(main, convertId), BM_CLICK, 0, 0);
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (alertName.empty() && GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  UnhookWinEvent(hook);
+  std::printf("alert: role %ld, \"%ls\"\n", alertRole, alertName.c_str());
+  return alertRole == ROLE_SYSTEM_ALERT &&
+                 alertName == Wide(std::string(karvelin::kRunEndAnnouncement).c_str())
+             ? 0
+             : 1;
+}
+
+// Every caption whole in its control: measured in the form's window font at the screen's dpi,
+// with the box or circle of a check box or radio button before it.
+int CheckCaptions(HWND main) {
+  using namespace karvelin;
+  const int dpi = ScreenDpi();
+  HDC dc = GetDC(main);
+  HFONT font = CreateFontW(-Scaled(kWindowFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+  HGDIOBJ old = SelectObject(dc, font);
+  int failures = 0;
+  for (std::size_t i = 0; i < kFormControlCount; ++i) {
+    const TControlSpec& spec = kFormControls[i];
+    if (spec.Caption.empty() || spec.Kind == TControlKind::GroupBox ||
+        spec.Kind == TControlKind::Edit)
+      continue;
+    HWND control = Control(main, idPnlOption + static_cast<int>(i));
+    wchar_t text[256] = {};
+    GetWindowTextW(control, text, 256);
+    // The accelerator's "&" takes no room.
+    std::wstring shown;
+    for (const wchar_t* c = text; *c; ++c)
+      if (*c != L'&') shown += *c;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.data(), static_cast<int>(shown.size()), &size);
+    RECT box{};
+    GetWindowRect(control, &box);
+    int room = box.right - box.left;
+    if (spec.Kind == TControlKind::CheckBox || spec.Kind == TControlKind::RadioButton)
+      room -= GetSystemMetrics(SM_CXMENUCHECK) + 1;
+    if (spec.Kind == TControlKind::Button) room -= 4;  // the frame
+    if (size.cx > room) {
+      std::printf("%s: \"%ls\" is %ld wide, %d of room\n", std::string(spec.Name).c_str(),
+                  shown.c_str(), size.cx, room);
+      ++failures;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(main, dc);
+  std::printf("captions at %d dpi: %d cut\n", dpi, failures);
   return failures == 0 ? 0 : 1;
 }
 
@@ -223,6 +381,12 @@ int SendKeys(HWND main, const char* keys) {
     vk = VK_PRIOR;
   else if (rest == "tab")
     vk = VK_TAB;
+  else if (rest == "up")
+    vk = VK_UP;
+  else if (rest == "down")
+    vk = VK_DOWN;
+  else if (rest == "space")
+    vk = VK_SPACE;
   else if (rest == "return")
     vk = VK_RETURN;
   else if (rest.size() == 1)
@@ -347,12 +511,6 @@ int Enabled(HWND main, int id) {
   return control && IsWindowEnabled(control) ? 0 : 1;
 }
 
-const char* NameOf(int id) {
-  for (const TExpected& e : kLayout)
-    if (e.Id == id) return e.Name;
-  return "?";
-}
-
 // The program's focused control, seen from outside its thread.
 HWND FocusOf(HWND main) {
   GUITHREADINFO info{};
@@ -373,24 +531,10 @@ int TabOrder(HWND main, int count) {
       Sleep(10);
       waited += 10;
     }
-    std::printf("%s%s", i ? " " : "", NameOf(GetDlgCtrlID(FocusOf(main))));
+    std::printf("%s%s", i ? " " : "", NameOf(GetDlgCtrlID(FocusOf(main))).c_str());
   }
   std::printf("\n");
   return 0;
-}
-
-int IdOf(const char* name) {
-  for (const TExpected& e : kLayout)
-    if (std::strcmp(e.Name, name) == 0) return e.Id;
-  return -1;
-}
-
-std::wstring Wide(const char* text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-  wide.resize(wide.size() - 1);
-  return wide;
 }
 
 }  // namespace
@@ -398,6 +542,11 @@ std::wstring Wide(const char* text) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
+  // Coordinates as the program has them, unscaled by the system.
+  using TSetAware = BOOL WINAPI();
+  if (auto* aware = reinterpret_cast<TSetAware*>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware"))))
+    aware();
   HWND main = MainWindow();
   if (!main) {
     std::printf("no window\n");
@@ -470,6 +619,50 @@ int main(int argc, char** argv) {
     GetWindowRect(control, &box);
     std::printf("%s is %ld wide\n", argv[2], box.right - box.left);
     result = control && box.right - box.left == std::atoi(argv[3]) ? 0 : 1;
+  } else if (command == "close-box") {
+    // Presses OK of the message box that shows now.
+    HWND box = WaitDialog(main);
+    result = box && PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)))
+                 ? 0
+                 : 1;
+  } else if (command == "convert-announced") {
+    result = RunAnnounced(main, IdOf("btnConvert"));
+  } else if (command == "names") {
+    result = CheckNames(main);
+  } else if (command == "captions") {
+    result = CheckCaptions(main);
+  } else if (command == "text" && argc == 4) {
+    // "text NAME TEXT": 0 when the control shows that text (waits a moment for it).
+    HWND control = Control(main, IdOf(argv[2]));
+    wchar_t text[256] = {};
+    for (DWORD waited = 0; waited < 3000; waited += 20) {
+      // Asked of the control itself: GetWindowText does not ask another process's edit.
+      SendMessageW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+      if (Wide(argv[3]) == text) break;
+      Sleep(20);
+    }
+    std::printf("%s shows \"%ls\"\n", argv[2], text);
+    result = control && Wide(argv[3]) == text ? 0 : 1;
+  } else if (command == "focused" && argc == 3) {
+    // "focused NAME": 0 when that control has the keyboard focus (waits a moment for it).
+    HWND control = Control(main, IdOf(argv[2]));
+    for (DWORD waited = 0; control && FocusOf(main) != control && waited < 3000; waited += 20)
+      Sleep(20);
+    std::printf("focus on %s\n", NameOf(GetDlgCtrlID(FocusOf(main))).c_str());
+    result = control && FocusOf(main) == control ? 0 : 1;
+  } else if (command == "hit" && argc == 5) {
+    // "hit NAME DX DY": 0 when the point DX, DY inside NAME's top-left corner is NAME's in its
+    // parent, as a click there finds it.
+    HWND control = Control(main, IdOf(argv[2]));
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT point{r.left + std::atoi(argv[3]), r.top + std::atoi(argv[4])};
+    HWND parent = GetParent(control);
+    ScreenToClient(parent, &point);
+    HWND found = ChildWindowFromPointEx(parent, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    std::printf("the point is %s's\n", NameOf(GetDlgCtrlID(found)).c_str());
+    result = control && found == control ? 0 : 1;
   } else if (command == "accessible" && argc == 3)
     result = ReadAccessible(main, Wide(argv[2]).c_str());
   else if (command == "clipboard" && argc == 3)

@@ -43,16 +43,19 @@ TEST(Win32Window, FontDescriptionKeepsEveryFieldTheAreaUses) {
   font.StrikeOut = true;
   font.Color = 0x00123456;
   font.CharSet = 238;
-  const LOGFONTW log = LogFontOf(font);
+  const LOGFONTW log = LogFontOf(font, 96);
   // A negative height asks for the character height, not the cell's.
   EXPECT_EQ(log.lfHeight, -9);
   EXPECT_EQ(log.lfWeight, 700);
   EXPECT_STREQ(log.lfFaceName, L"Small Fonts");
-  EXPECT_EQ(FontSpecOf(log, RGB(0x56, 0x34, 0x12)), font);
+  EXPECT_EQ(FontSpecOf(log, RGB(0x56, 0x34, 0x12), 96), font);
   // The font dialog may hand back a positive (cell) height; the area takes its size alike.
   LOGFONTW cell = log;
   cell.lfHeight = 12;
-  EXPECT_EQ(FontSpecOf(cell, 0).PixelHeight, 12);
+  EXPECT_EQ(FontSpecOf(cell, 0, 96).PixelHeight, 12);
+  // At 144 dpi the form's 9 pixels are 14 (13.5 rounded) on the screen, and back.
+  EXPECT_EQ(LogFontOf(font, 144).lfHeight, -14);
+  EXPECT_EQ(FontSpecOf(LogFontOf(font, 144), RGB(0x56, 0x34, 0x12), 144).PixelHeight, 9);
 }
 
 TEST(Win32Window, SavedFileReplacesAnOlderLongerOneWhole) {

@@ -46,14 +46,31 @@ KARVELIN_EVENT_LOG=$(winpath "$log") wine "$exe" >"$work/karvelin.out" 2>&1 &
 karvelin=$!
 wait_log '^[0-9.]+ ready' 30
 
-# The window, its controls at their places, centred.
+# The window, its controls at their places (the form's table at 96 dpi, exactly), centred, its
+# captions whole, its icon.
 drv layout
+drv captions
+grep -q 'layout .* icons=1' "$log" || fail "the window has no icon of its own"
+# The range's first digit is txtNorm's: the radio button before it ends where it begins.
+drv hit txtNorm 1 5
+# Every control by its name for a screen reader, the up-down and the bar with their values.
+drv names
 
 # The tab order from the first tab stop, "Bitmap laden": the disabled controls (btnSave, txtSep)
-# skipped, of the radio buttons only the checked one.
-order=$(drv tab-order 9 | tr -d '\r')
-[ "$order" = "btnConvert chkGray RadioButton3 CheckBox1 chkRound Button1 txtOut btnLoad btnConvert" ] ||
+# skipped, of the radio buttons only the checked one, then the range's up-down.
+order=$(drv tab-order 10 | tr -d '\r')
+[ "$order" = "btnConvert chkGray RadioButton3 UpDown1 CheckBox1 chkRound Button1 txtOut btnLoad btnConvert" ] ||
   fail "tab order: $order"
+# Up and Down step the range on the up-down; txtNorm shows it.
+order=$(drv tab-order 3 | tr -d '\r')
+[ "$order" = "chkGray RadioButton3 UpDown1" ] || fail "to the up-down: $order"
+drv keys up
+drv keys up
+drv keys down
+drv text txtNorm 256
+drv keys down
+drv text txtNorm 255
+drv focused UpDown1
 
 # The splitter stops at a picture area of 30 pixels and at the client width less 48.
 set_mark
@@ -78,9 +95,10 @@ drv rect btnSave 16 88 113 25
 drv resize 501 496
 drv rect pnlRight 267 0 234 313
 
-# A run over the sample: 145 lines of 140 values.
+# A run over the sample: 145 lines of 140 values; its end announced to screen readers as an
+# alert.
 set_mark
-drv click btnConvert
+drv convert-announced || fail "the end of the run was not announced"
 wait_log 'convert-end lines=145'
 drv enabled btnSave
 
@@ -94,10 +112,11 @@ save() {
   grep -q save-ok <(tail -n +"$((mark + 1))" "$log") || fail "saving $1"
 }
 save sample.txt
+drv focused btnSave || fail "no focus after the save dialog"
 awk -F'\t' 'BEGIN { RS = "\r\n" } NF != 141 { bad = 1 } END { exit bad || NR != 145 }' \
   "$work/sample.txt" || fail "the sample's matrix is not 145 lines of 140 values"
 
-# Loading a picture through the open dialog.
+# Loading a picture through the open dialog; the focus is back on the button.
 set_mark
 drv click btnLoad
 wait_log 'dialog-shown'
@@ -105,6 +124,7 @@ drv file "$(winpath "$work/colours.bmp")"
 wait_log 'load-ok|load-failed'
 grep -q load-ok <(tail -n +"$((mark + 1))" "$log") || fail "loading colours.bmp"
 drv enabled btnConvert
+drv focused btnLoad || fail "no focus after the open dialog"
 
 # Every number form, each saved file against karvelin-matrix's for the same choices:
 # NAME RADIO ROUND GRAY MATRIX-OPTIONS...
@@ -163,8 +183,11 @@ wait_log 'font-dialog-open'
   wait_log 'dialog-shown'
 drv cancel
 wait_log 'font-dialog-end cancelled'
+drv focused Button1 || fail "no focus after the font dialog"
 
-# The accelerators press their buttons without moving the focus.
+# The accelerators press their buttons without moving the focus: pressed while editing, the
+# caret is in the output area again when the dialog closes.
+drv focus txtOut
 for accelerator in l s; do
   set_mark
   drv keys "alt+$accelerator"
@@ -172,6 +195,7 @@ for accelerator in l s; do
   wait_log 'dialog-shown'
   drv cancel
   wait_log '(open|save)-dialog-end cancelled'
+  drv focused txtOut || fail "no focus in the output area after alt+$accelerator"
 done
 
 # A failed load beeps, empties the picture and disables "Konvertieren".
@@ -183,7 +207,41 @@ wait_log 'load-failed'
 wait_log 'beep'
 if wine "$driver" enabled btnConvert; then fail "Konvertieren stays enabled after a failed load"; fi
 
+# An icon loads, but a run cannot convert it: the error box; when it closes, the focus is on the
+# button again.
+cp "$here/../../data/icons/windows/karvelin.ico" "$work/icon.ico"
+set_mark
+drv click btnLoad
+wait_log 'dialog-shown'
+drv file "$(winpath "$work/icon.ico")"
+wait_log 'load-ok|load-failed'
+grep -q load-ok <(tail -n +"$((mark + 1))" "$log") || fail "loading icon.ico"
+set_mark
+drv click btnConvert
+wait_log 'error-box'
+drv close-box
+wait_log 'error-box-end'
+drv focused btnConvert || fail "no focus after the error box"
+
 drv close
 for _ in $(seq 1 200); do kill -0 "$karvelin" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$karvelin" 2>/dev/null && fail "the program did not end when its window closed"
+
+# At 144 dpi (display scaling 150 %), on a screen large enough for the window: the client area
+# and every control at 1.5 times the form's figures (within a pixel), every caption whole.
+wine_session_stop
+wine_session_screen=1600x1200x24 wine_session_start "$work" || fail "no Wine session"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1 || true
+: >"$log"
+mark=0
+KARVELIN_EVENT_LOG=$(winpath "$log") wine "$exe" >"$work/karvelin-144.out" 2>&1 &
+karvelin=$!
+wait_log '^[0-9.]+ ready' 30
+grep -q 'dpi=144' "$log" || fail "the window is not at 144 dpi"
+drv layout
+drv captions
+drv hit txtNorm 1 5
+drv close
+for _ in $(seq 1 200); do kill -0 "$karvelin" 2>/dev/null || break; sleep 0.05; done
 echo "window end-to-end test passed in $SECONDS s"

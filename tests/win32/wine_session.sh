@@ -1,7 +1,8 @@
 # A Wine session for karvelin.exe in a virtual X server of its own; sourced by the end-to-end
 # test, the area's benchmark and the screenshot script.
 #   wine_session_start WORK_DIR [fresh]   sets WINEPREFIX (WORK_DIR/prefix) and DISPLAY; with
-#                                         "fresh" the prefix is made anew
+#                                         "fresh" the prefix is made anew; the screen's size is
+#                                         $wine_session_screen (default 1024x768x24)
 #   wine_session_stop                     ends the Wine server and the X server (an EXIT trap)
 #   winpath PATH                          the Windows name of a path (Z: is the root)
 
@@ -18,7 +19,7 @@ wine_session_start() {
   export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # A display number nobody holds: the server names the one it took.
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${wine_session_screen:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   wine_session_xvfb=$!
   trap wine_session_stop EXIT
   local waited=0

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The output area as a screen reader meets it, through AT-SPI on a real X server: found by its
-role (a multi-line text), it reads the matrix's first line and the caret offset after a
-conversion and after a typed key. With --dump it prints what AT-SPI reads of every control.
+"""The window as a screen reader meets it, through AT-SPI on a real X server: the output area,
+found by its role (a multi-line text) and named, reads the matrix's first line and the caret
+offset after a conversion and after a typed key; the end of the run is announced (a notification
+shown); the range's up-down is reached by Tab and stepped by Up and Down. With --dump it prints
+what AT-SPI reads of every control.
 
 Run inside an X server and a D-Bus session (the accessibility bus starts on demand):
   xvfb-run -a dbus-run-session -- python3 tests/window/atspi_output_area.py build/window/karvelin
@@ -16,7 +18,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 # The interface getters that Debian 12's libatspi offers are deprecated in later ones.
 warnings.simplefilter("ignore", DeprecationWarning)
@@ -27,6 +29,9 @@ DEADLINE = 15.0  # seconds for each wait; each wait polls and ends as soon as it
 def wait_for(what, probe):
     end = time.monotonic() + DEADLINE
     while time.monotonic() < end:
+        # Events reach their listeners as the main context runs.
+        while GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = probe()
         except gi.repository.GLib.Error:
@@ -108,6 +113,18 @@ def main():
             sys.exit("FAIL: the output area has no (editable) text interface")
         if text.get_character_count() != 0:
             sys.exit("FAIL: the output area is not empty at start")
+        if area.get_name() != "Ausgabe":
+            sys.exit(f"FAIL: the output area is named {area.get_name()!r}, not 'Ausgabe'")
+
+        # What a reader is told when something shows: the end of the run is one of these.
+        shown = []
+
+        def on_showing(event):
+            if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+                shown.append(event.source.get_name())
+
+        listener = Atspi.EventListener.new(on_showing)
+        listener.register("object:state-changed:showing")
 
         convert = find(app, Atspi.Role.PUSH_BUTTON, "Konvertieren")
         if convert is None:
@@ -133,6 +150,8 @@ def main():
             sys.exit(f"FAIL: caret at {text.get_caret_offset()} after the run, expected 0")
         first_line = line
         print(f"after the run: first line {line[:16]!r}..., caret 0, {count} characters")
+        announced = wait_for("the end of the run announced", lambda: shown and shown[-1])
+        print(f"announced: {announced!r}")
 
         # A key typed into the area: the window gets the X server's keyboard (there may be no
         # window manager to give it), the area the focus as a reader gives it, then a key.
@@ -154,6 +173,25 @@ def main():
         if line != "7" + first_line:
             sys.exit(f"FAIL: first line after typing {line[:20]!r}...")
         print(f"after typing: first line {line[:16]!r}..., caret {caret}")
+
+        # The range's up-down: Tab from the checked number form reaches it, Up and Down step it.
+        radio = find(app, Atspi.Role.RADIO_BUTTON, "Normiert auf :")
+        spin = find(app, Atspi.Role.SPIN_BUTTON, "Normiert auf :")
+        if radio is None or spin is None or spin.get_value_iface() is None:
+            sys.exit("FAIL: no radio button or spin button named 'Normiert auf :'")
+        radio.get_component_iface().grab_focus()
+        wait_for("the focus on the radio button",
+                 lambda: radio.get_state_set().contains(Atspi.StateType.FOCUSED))
+        subprocess.run(["xdotool", "key", "--window", xid[0], "Tab"], check=True, timeout=DEADLINE)
+        wait_for("the focus on the up-down by Tab",
+                 lambda: spin.get_state_set().contains(Atspi.StateType.FOCUSED))
+        value = spin.get_value_iface()
+        for key, expected in (("Up", 256), ("Up", 257), ("Down", 256)):
+            subprocess.run(["xdotool", "key", "--window", xid[0], key], check=True,
+                           timeout=DEADLINE)
+            wait_for(f"the range at {expected} after {key}",
+                     lambda: value.get_current_value() == expected)
+        print(f"the up-down by Tab, stepped to {value.get_current_value():g}")
 
         if dump:
             for node, depth in descendants(app):

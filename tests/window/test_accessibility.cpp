@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "accessibility.h"
+#include "form_layout.h"
 #include "main.h"
 #include "matrix_edit.h"
 #include "progress_bar.h"
@@ -217,6 +218,36 @@ void TestAccessibility::ControlsReadByTheirLabels() {
   QCOMPARE(name(f.UpDown1), QStringLiteral("Normiert auf :"));
   QCOMPARE(name(f.pbState), QStringLiteral("Status:"));
   QCOMPARE(name(f.btnLoad), QStringLiteral("Bitmap laden"));
+  QCOMPARE(name(f.txtOut), QStringLiteral("Ausgabe"));
+
+  // Every control as the form's table names it, in the role a reader announces.
+  const struct {
+    TAccessibleRole Role;
+    QAccessible::Role Qt;
+  } roles[] = {
+      {TAccessibleRole::Grouping, QAccessible::Grouping},
+      {TAccessibleRole::Graphic, QAccessible::Graphic},
+      {TAccessibleRole::EditableText, QAccessible::EditableText},
+      {TAccessibleRole::PushButton, QAccessible::Button},
+      {TAccessibleRole::ProgressBar, QAccessible::ProgressBar},
+      {TAccessibleRole::StaticText, QAccessible::StaticText},
+      {TAccessibleRole::CheckBox, QAccessible::CheckBox},
+      {TAccessibleRole::RadioButton, QAccessible::RadioButton},
+      {TAccessibleRole::SpinButton, QAccessible::SpinBox},
+  };
+  for (const TControlSpec& spec : kFormControls) {
+    auto* control =
+        f.findChild<QWidget*>(QString::fromLatin1(spec.Name.data(), qsizetype(spec.Name.size())));
+    QVERIFY2(control, spec.Name.data());
+    if (!spec.AccessibleName.empty())
+      QCOMPARE(name(control), QString::fromUtf8(spec.AccessibleName.data(),
+                                                qsizetype(spec.AccessibleName.size())));
+    // A bevel is drawing: no name (not the group's caption a second time).
+    if (spec.Role == TAccessibleRole::None) QVERIFY(name(control).isEmpty());
+    for (const auto& r : roles)
+      if (r.Role == spec.Role)
+        QCOMPARE(QAccessible::queryAccessibleInterface(control)->role(), r.Qt);
+  }
 }
 
 QTEST_MAIN(TestAccessibility)

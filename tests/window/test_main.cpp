@@ -26,6 +26,7 @@
 #include "bitmap.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "form_layout.h"
 #include "group_box.h"
 #include "image.h"
 #include "main.h"
@@ -92,40 +93,68 @@ void TestMain::StartUpState() {
   QCOMPARE(f.UpDown1->Min(), 1);
   QCOMPARE(f.UpDown1->Max(), 32767);
 
-  // Every control is found by its member name, and sits where the form puts it.
+  // Every control of the form's table is found by its name, and sits where the table puts it
+  // (the label takes the size of its text).
   const struct {
-    const char* name;
+    TFormControl which;
     QWidget* widget;
-    QRect geometry;
   } controls[] = {
-      {"pnlOption", f.pnlOption, {0, 313, 501, 183}},
-      {"pnlLeft", f.pnlLeft, {0, 0, 249, 313}},
-      {"Splitter1", f.Splitter1, {249, 0, 18, 313}},
-      {"pnlRight", f.pnlRight, {267, 0, 234, 313}},
-      {"ScrollBox1", f.ScrollBox1, {0, 0, 249, 313}},
-      {"txtOut", f.txtOut, {0, 0, 234, 313}},
-      {"btnLoad", f.btnLoad, {16, 24, 113, 25}},
-      {"btnSave", f.btnSave, {16, 88, 113, 25}},
-      {"btnConvert", f.btnConvert, {16, 56, 113, 25}},
-      {"pbState", f.pbState, {16, 160, 473, 17}},
-      {"Bevel1", f.Bevel1, {152, 24, 161, 97}},
-      {"Label1", f.Label1, {168, 32, 65, 13}},
-      {"txtSep", f.txtSep, {168, 48, 129, 21}},
-      {"CheckBox1", f.CheckBox1, {168, 72, 97, 17}},
-      {"Button1", f.Button1, {168, 96, 129, 17}},
-      {"Bevel2", f.Bevel2, {320, 24, 169, 97}},
-      {"RadioButton1", f.RadioButton1, {328, 40, 105, 17}},
-      {"RadioButton2", f.RadioButton2, {328, 56, 121, 17}},
-      {"RadioButton3", f.RadioButton3, {328, 72, 97, 17}},
-      {"txtNorm", f.txtNorm, {416, 72, 49, 21}},
-      {"UpDown1", f.UpDown1, {464, 72, 13, 21}},
-      {"chkRound", f.chkRound, {416, 96, 65, 17}},
-      {"chkGray", f.chkGray, {152, 128, 305, 17}},
+      {TFormControl::pnlOption, f.pnlOption},
+      {TFormControl::pnlLeft, f.pnlLeft},
+      {TFormControl::ScrollBox1, f.ScrollBox1},
+      {TFormControl::imgIn, f.imgIn},
+      {TFormControl::Splitter1, f.Splitter1},
+      {TFormControl::pnlRight, f.pnlRight},
+      {TFormControl::txtOut, f.txtOut},
+      {TFormControl::btnLoad, f.btnLoad},
+      {TFormControl::btnSave, f.btnSave},
+      {TFormControl::btnConvert, f.btnConvert},
+      {TFormControl::pbState, f.pbState},
+      {TFormControl::lblState, f.lblState},
+      {TFormControl::Bevel1, f.Bevel1},
+      {TFormControl::Label1, f.Label1},
+      {TFormControl::txtSep, f.txtSep},
+      {TFormControl::CheckBox1, f.CheckBox1},
+      {TFormControl::Button1, f.Button1},
+      {TFormControl::Bevel2, f.Bevel2},
+      {TFormControl::RadioButton1, f.RadioButton1},
+      {TFormControl::RadioButton2, f.RadioButton2},
+      {TFormControl::RadioButton3, f.RadioButton3},
+      {TFormControl::txtNorm, f.txtNorm},
+      {TFormControl::UpDown1, f.UpDown1},
+      {TFormControl::chkRound, f.chkRound},
+      {TFormControl::chkGray, f.chkGray},
   };
+  QCOMPARE(std::size(controls), kFormControlCount);
   for (const auto& c : controls) {
-    QCOMPARE(f.findChild<QWidget*>(QString::fromLatin1(c.name)), c.widget);
-    QCOMPARE(c.widget->geometry(), c.geometry);
+    const TControlSpec& spec = Spec(c.which);
+    const QString name =
+        QString::fromLatin1(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+    QCOMPARE(f.findChild<QWidget*>(name), c.widget);
+    const QRect rect(spec.Rect.Left, spec.Rect.Top, spec.Rect.Width, spec.Rect.Height);
+    if (c.which == TFormControl::lblState)
+      QCOMPARE(c.widget->pos(), rect.topLeft());
+    else
+      QCOMPARE(c.widget->geometry(), rect);
+    // FormCreate has checked CheckBox1, which disabled txtSep.
+    const bool afterFormCreate =
+        c.which == TFormControl::txtSep || c.which == TFormControl::CheckBox1;
+    if (c.which != TFormControl::txtSep) QCOMPARE(c.widget->isEnabled(), spec.Enabled);
+    QWidget* parent = spec.OnWindow ? &f
+                                    : f.findChild<QWidget*>(QString::fromLatin1(
+                                          Spec(spec.Parent).Name.data(),
+                                          static_cast<qsizetype>(Spec(spec.Parent).Name.size())));
+    if (c.which == TFormControl::imgIn) parent = f.ScrollBox1Content;
+    QCOMPARE(c.widget->parentWidget(), parent);
+    if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
+      QCOMPARE(button->text(),
+               QString::fromUtf8(spec.Caption.data(), static_cast<qsizetype>(spec.Caption.size())));
+      if (button->isCheckable() && !afterFormCreate) QCOMPARE(button->isChecked(), spec.Checked);
+    }
   }
+  // The range's first digit is txtNorm's: the radio button before it ends where it begins.
+  QCOMPARE(f.pnlOption->childAt(f.txtNorm->x() + 1, f.txtNorm->y() + 5), f.txtNorm);
+  QCOMPARE(f.RadioButton3->geometry().right() + 1, f.txtNorm->x());
   QCOMPARE(f.lblState->pos(), QPoint(16, 144));
   QCOMPARE(f.btnLoad->text(), QStringLiteral("Bitmap &laden"));
   QCOMPARE(f.btnSave->text(), QStringLiteral("Textdatei &speichern"));
@@ -305,15 +334,23 @@ void TestMain::TabOrder() {
   Activate(f);
   QCOMPARE(QApplication::focusWidget(), f.btnLoad);
   // Right after start btnSave and txtSep are disabled and skipped.
-  QCOMPARE(TabWalk(8), (QStringList{"btnLoad", "btnConvert", "chkGray", "RadioButton3", "CheckBox1",
-                                    "chkRound", "Button1", "txtOut", "btnLoad"}));
+  QCOMPARE(TabWalk(9), (QStringList{"btnLoad", "btnConvert", "chkGray", "RadioButton3", "UpDown1",
+                                    "CheckBox1", "chkRound", "Button1", "txtOut", "btnLoad"}));
   f.CheckBox1->setChecked(false);
   f.btnSave->setEnabled(true);
   f.RadioButton1->setChecked(true);
   f.btnLoad->setFocus();
-  QCOMPARE(TabWalk(10),
+  QCOMPARE(TabWalk(11),
            (QStringList{"btnLoad", "btnSave", "btnConvert", "txtSep", "chkGray", "RadioButton1",
-                        "CheckBox1", "chkRound", "Button1", "txtOut", "btnLoad"}));
+                        "UpDown1", "CheckBox1", "chkRound", "Button1", "txtOut", "btnLoad"}));
+  // Up and Down on the up-down step the range, which txtNorm shows.
+  f.UpDown1->setFocus();
+  QTest::keyClick(f.UpDown1, Qt::Key_Up);
+  QTest::keyClick(f.UpDown1, Qt::Key_Up);
+  QTest::keyClick(f.UpDown1, Qt::Key_Down);
+  QCOMPARE(f.UpDown1->Position(), 256);
+  QCOMPARE(f.txtNorm->text(), QStringLiteral("256"));
+  QCOMPARE(QApplication::focusWidget(), f.UpDown1);
 }
 
 void TestMain::ConvertOptionsFromControls_data() {
