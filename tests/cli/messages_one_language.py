@@ -58,6 +58,19 @@ def run(tool, args, env, folder, stdin=b""):
                           cwd=folder).stderr.decode("utf-8")
 
 
+
+def with_german_locale(env, locales):
+    """`env` with LOCPATH at `locales` and LC_ALL German. glibc's newlocale never frees the search
+    list it builds from LOCPATH (argz_add_sep): that leak is the C library's, and only tests set
+    LOCPATH, so a sanitizer build is told to pass over it."""
+    suppressions = os.path.join(locales, "lsan.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:argz_add_sep\n")
+    lsan = env.get("LSAN_OPTIONS", "")
+    return dict(env, LC_ALL="de_DE.UTF-8", LANGUAGE="", LOCPATH=locales,
+                LSAN_OPTIONS=(lsan + ":" if lsan else "") +
+                "print_suppressions=0:suppressions=" + suppressions)
+
 def main():
     pairs = catalog()
     if len(pairs) < 50:
@@ -126,8 +139,7 @@ def main():
         ]
         languages = [
             ("C", dict(os.environ, LC_ALL="C", LANGUAGE=""), only_german),
-            ("de_DE.UTF-8", dict(os.environ, LC_ALL="de_DE.UTF-8", LANGUAGE="",
-                                 LOCPATH=locales), only_english),
+            ("de_DE.UTF-8", with_german_locale(os.environ, locales), only_english),
         ]
         names = {a for _, args in cases for a in args if not a.startswith("-")}
         names |= {os.path.join(a, "ok.txt") for a in names}

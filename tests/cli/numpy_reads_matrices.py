@@ -33,6 +33,19 @@ def nearest(numerator, denominator):
     return (2 * numerator + denominator) // (2 * denominator)
 
 
+
+def with_german_locale(env, locales):
+    """`env` with LOCPATH at `locales` and LC_ALL German. glibc's newlocale never frees the search
+    list it builds from LOCPATH (argz_add_sep): that leak is the C library's, and only tests set
+    LOCPATH, so a sanitizer build is told to pass over it."""
+    suppressions = os.path.join(locales, "lsan.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:argz_add_sep\n")
+    lsan = env.get("LSAN_OPTIONS", "")
+    return dict(env, LC_ALL="de_DE.UTF-8", LANGUAGE="", LOCPATH=locales,
+                LSAN_OPTIONS=(lsan + ":" if lsan else "") +
+                "print_suppressions=0:suppressions=" + suppressions)
+
 def main():
     rng = numpy.random.default_rng(20261216)
     colors = rng.integers(0, 1 << 24, size=(HEIGHT, WIDTH), dtype=numpy.int64)
@@ -95,7 +108,7 @@ def main():
         os.mkdir(locales)
         subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
                         os.path.join(locales, "de_DE.UTF-8")], capture_output=True)
-        german = dict(ENV, LC_ALL="de_DE.UTF-8", LOCPATH=locales)
+        german = with_german_locale(ENV, locales)
         if b"," not in subprocess.run([MATRIX, "--range=1", "--fraction", picture], check=True,
                                       capture_output=True, env=german).stdout:
             failures.append("de_DE.UTF-8 made no comma the decimal separator: the test is void")

@@ -126,6 +126,10 @@ TEST_F(MatrixToolStreamTest, StreamedOutputIsTheWholePicturesInEveryFormAndAtAny
 TEST_F(MatrixToolStreamTest, ATallPictureBeyondTheRasterLimitConvertsInLittleMemory) {
   constexpr const char* kLauncher[] = {KARVELIN_MATRIX_LAUNCHER nullptr};
   if (kLauncher[0] != nullptr) GTEST_SKIP() << "2^28 pixels take too long under an emulator";
+#ifdef KARVELIN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory has no bound of the tool's, and 2^28 pixels take "
+                  "a minute under them";
+#endif
   constexpr std::int32_t kHeight = (1 << 24) + 1;
   TBmpLayout l;
   l.Width = 16;
