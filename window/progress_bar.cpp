@@ -16,7 +16,7 @@ TProgressBar::TProgressBar(QWidget* parent) : QWidget(parent) {
 void TProgressBar::SetMax(int maximum) {
   max_ = std::max(maximum, min_);
   SetPosition(position_);
-  NotifyValueChanged(*this, position_);
+  Tell();
   update();
 }
 
@@ -25,12 +25,19 @@ void TProgressBar::SetPosition(int position) {
   // The run sets the position before every pixel; only a change can be seen.
   if (clamped == position_) return;
   // A bar that goes back starts over (the next pass of a run): its first step shows at once.
-  if (clamped < position_) nextRepaint_ = 0;
+  const bool back = clamped < position_;
+  if (back) nextRepaint_ = 0;
   position_ = clamped;
+  if (back || position_ == min_ || position_ == max_ ||
+      (qint64{position_} - told_) * kToldSteps >= qint64{max_} - min_)
+    Tell();
   if (FilledWidth(position_) == painted_) return;
-  // A reader hears of the steps that show, not of every pixel's.
-  NotifyValueChanged(*this, position_);
   RepaintThrottled();
+}
+
+void TProgressBar::Tell() {
+  told_ = position_;
+  NotifyValueChanged(*this, position_);
 }
 
 int TProgressBar::FilledWidth(int position) const noexcept {

@@ -33,11 +33,19 @@ class TProgressBar : public QWidget {
   // The width in pixels of the filled part at `position`.
   int FilledWidth(int position) const noexcept;
   void RepaintThrottled();
+  // Tells a reader of the position.
+  void Tell();
+
+  // A reader hears of the bar in tenths and at its ends. A run sends its steps while it handles
+  // no events, so each step told would reach a reader at once when the run ends: a flood in which
+  // Orca drops what else the run's end says, its announcement among it.
+  static constexpr qint64 kToldSteps = 10;
 
   int min_ = 0;
   int max_ = 100;
   int position_ = 0;
   int painted_ = 0;  // the filled width last painted
+  int told_ = 0;     // the position a reader was last told of
   QElapsedTimer clock_;
   qint64 nextRepaint_ = 0;  // clock_ time before which a repaint would cost too much
 };

@@ -4,14 +4,18 @@
 // and the bar by their labels.
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 #include <vector>
 
 #include "accessibility.h"
+#include "bitmap.h"
 #include "form_layout.h"
+#include "image.h"
 #include "main.h"
 #include "matrix_edit.h"
 #include "progress_bar.h"
@@ -27,11 +31,12 @@ struct TEventSeen {
   QAccessible::Event Type;
   int Position;
   QString Text;
+  QObject* Object = nullptr;
 };
 std::vector<TEventSeen> seen;
 
 void Record(QAccessibleEvent* event) {
-  TEventSeen e{event->type(), -1, {}};
+  TEventSeen e{event->type(), -1, {}, event->object()};
   switch (event->type()) {
     case QAccessible::TextCaretMoved:
       e.Position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
@@ -57,6 +62,9 @@ void Record(QAccessibleEvent* event) {
     case QAccessible::ValueChanged:
       e.Position = static_cast<QAccessibleValueChangeEvent*>(event)->value().toInt();
       break;
+    case QAccessible::ObjectShow:
+      e.Text = QAccessible::queryAccessibleInterface(event->object())->text(QAccessible::Name);
+      break;
     default:
       return;
   }
@@ -78,6 +86,7 @@ class TestAccessibility : public QObject {
   void OutputAreaTellsOfEveryChange();
   void ArrowsAreASpinButton();
   void ControlsReadByTheirLabels();
+  void RunTellsItsStepsInTenthsThenItsEnd();
 };
 
 void TestAccessibility::OutputAreaIsAnEditableMultiLineText() {
@@ -248,6 +257,34 @@ void TestAccessibility::ControlsReadByTheirLabels() {
       if (r.Role == spec.Role)
         QCOMPARE(QAccessible::queryAccessibleInterface(control)->role(), r.Qt);
   }
+}
+
+// A run over a tall picture in two passes (grey, then the matrix) tells a reader of the bar in
+// tenths of each pass, and then of its end. Told of every step the bar draws, Orca met some
+// hundred value changes at once when the run ended, and dropped the announcement behind them.
+void TestAccessibility::RunTellsItsStepsInTenthsThenItsEnd() {
+  TWindow w;
+  TfrmMain& f = w.Form;
+  f.imgIn->Picture().Assign(std::make_unique<TBitmap>(TBitmap::Create24(40, 1000)));
+  f.imgIn->PictureChanged();
+  f.chkGray->setChecked(true);
+  seen.clear();
+  f.btnConvert->click();
+  int steps = 0;
+  int last = -1;
+  QString shown;
+  for (const TEventSeen& e : seen) {
+    if (e.Type == QAccessible::ValueChanged && e.Object == f.pbState) {
+      ++steps;
+      last = e.Position;
+    }
+    if (e.Type == QAccessible::ObjectShow) shown = e.Text;
+  }
+  // Each pass from its start to its end: 0, ten tenths, the end, the bar's reset.
+  QVERIFY2(steps >= 4 && steps <= 2 * 12 + 2, qPrintable(QString::number(steps)));
+  QCOMPARE(last, f.pbState->Position());
+  QCOMPARE(shown, QString::fromUtf8(kRunEndAnnouncement.data(),
+                                    qsizetype(kRunEndAnnouncement.size())));
 }
 
 QTEST_MAIN(TestAccessibility)
