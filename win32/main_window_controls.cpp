@@ -122,7 +122,9 @@ HWND TfrmMain::CreateControl(TFormControl which) {
       break;
     case TControlKind::RadioButton:
       className = WC_BUTTONW;
-      style = BS_AUTORADIOBUTTON;
+      // The form's rows overlap by one: a radio button's last row is txtNorm's top border, which
+      // the button's background would cover (see the z-order below).
+      style = BS_AUTORADIOBUTTON | WS_CLIPSIBLINGS;
       break;
     case TControlKind::UpDown:
       className = UPDOWN_CLASSW;
@@ -162,6 +164,10 @@ void TfrmMain::CreateControls() {
   order.insert(order.end(), behind.begin(), behind.end());
   order.insert(order.end(), others.begin() + 1, others.end());
   for (TFormControl which : order) controls_[Index(which)] = CreateControl(which);
+  // txtNorm above the radio buttons, so that they paint around it. It is no tab stop, so the
+  // order that Tab follows among the others stays the order of creation.
+  SetWindowPos(controls_[Index(TFormControl::txtNorm)], HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   using C = TFormControl;
   btnLoad.Attach(Control(C::btnLoad));

@@ -51,8 +51,10 @@ wait_log '^[0-9.]+ ready' 30
 drv layout
 drv captions
 grep -q 'layout .* icons=1' "$log" || fail "the window has no icon of its own"
-# The range's first digit is txtNorm's: the radio button before it ends where it begins.
+# The range's first digit is txtNorm's: the radio button before it ends where it begins. Its top
+# border is txtNorm's too, not the last row of the radio button above.
 drv hit txtNorm 1 5
+drv hit txtNorm 10 0
 # Every control by its name for a screen reader, the up-down and the bar with their values.
 drv names
 
@@ -242,6 +244,7 @@ grep -q 'dpi=144' "$log" || fail "the window is not at 144 dpi"
 drv layout
 drv captions
 drv hit txtNorm 1 5
+drv hit txtNorm 10 0
 drv close
 for _ in $(seq 1 200); do kill -0 "$karvelin" 2>/dev/null || break; sleep 0.05; done
 echo "window end-to-end test passed in $SECONDS s"
