@@ -8,8 +8,14 @@
 //
 //   karvelin-floor-matrix winrgb|fraction PICTURE.bmp [RANGE [DECIMAL_SEPARATOR]] > OUT
 //
-// Win RGB has its own digit loop (four-digit groups); the fraction uses the core's kernels for
-// the extended steps and the general text, which are the floor of that form.
+// Win RGB has its own digit loop (four-digit groups). The fraction is worked out here from
+// integers alone, none of the tool's code: the colour's product with the scale, that with the
+// range and that with the power of ten are exact 128-bit integer products, each rounded to a
+// 64-bit significand, ties to even, as the extended steps round them; the 18-digit
+// intermediate is rounded to 15 digits half up, and the text laid out as the general format
+// does. So its text is the tool's by construction, and checked against it byte for byte
+// (bench/floor_compare --check). Plain as it is, this loop is slower than the tool's path for
+// the fraction, which works out per range what every colour of a bit length shares.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -25,10 +31,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-
-#include "extended_kernel.h"
-#include "number_text.h"
-#include "pixel_form.h"
 
 namespace {
 
@@ -66,6 +68,165 @@ inline char* WinRgb(char* at, std::uint32_t v) {
   return at + 4;
 }
 
+// A value m · 2^e with m of 64 bits, its top bit set.
+struct TFloat {
+  std::uint64_t M;
+  int E;
+};
+
+__extension__ typedef unsigned __int128 TU128;
+
+// x · 2^e rounded to a 64-bit significand, ties to even; x > 0.
+inline TFloat Round64(TU128 x, int e) {
+  const std::uint64_t high = static_cast<std::uint64_t>(x >> 64);
+  const int length =
+      high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<std::uint64_t>(x));
+  if (length <= 64) return {static_cast<std::uint64_t>(x) << (64 - length), e - (64 - length)};
+  const int shift = length - 64;
+  // Half a unit less one, and the lowest bit kept, carry into the kept bits just when they round
+  // up (without a branch on the bits that are dropped, which differ from pixel to pixel).
+  const TU128 kept = (x + ((TU128{1} << (shift - 1)) - 1) + ((x >> shift) & 1)) >> shift;
+  const int carry = (kept >> 64) != 0;  // rounded up to 2^64
+  return {static_cast<std::uint64_t>(kept >> carry), e + shift + carry};
+}
+
+// m / 2^shift rounded to an integer, ties to even; 0 < shift < 64.
+inline std::uint64_t RoundOff(std::uint64_t m, int shift) {
+  const std::uint64_t kept = m >> shift;
+  const std::uint64_t rest = m & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return kept + ((rest + (kept & 1) + half - 1) >> shift);
+}
+
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int v = 0; v < 100; ++v) {
+    pairs[2 * v] = static_cast<char>('0' + v / 10);
+    pairs[2 * v + 1] = static_cast<char>('0' + v % 10);
+  }
+  return pairs;
+}();
+
+// The 15 digits of 10^14 <= v < 10^15.
+inline void Digits15(char* at, std::uint64_t v) {
+  std::uint64_t high = v / 100000000;  // 7 digits
+  std::uint32_t low = static_cast<std::uint32_t>(v % 100000000);
+  for (int i = 6; i >= 0; i -= 2) {
+    const std::uint32_t pair = low % 100;
+    low /= 100;
+    std::memcpy(at + 7 + i, kPairs.data() + 2 * pair, 2);
+  }
+  at[6] = static_cast<char>('0' + high % 10);
+  high /= 10;
+  for (int i = 4; i >= 0; i -= 2) {
+    std::memcpy(at + i, kPairs.data() + 2 * (high % 100), 2);
+    high /= 100;
+  }
+}
+
+constexpr std::uint64_t kFive[26] = {1,
+                                     5,
+                                     25,
+                                     125,
+                                     625,
+                                     3125,
+                                     15625,
+                                     78125,
+                                     390625,
+                                     1953125,
+                                     9765625,
+                                     48828125,
+                                     244140625,
+                                     1220703125,
+                                     6103515625,
+                                     30517578125,
+                                     152587890625,
+                                     762939453125,
+                                     3814697265625,
+                                     19073486328125,
+                                     95367431640625,
+                                     476837158203125,
+                                     2384185791015625,
+                                     11920928955078125,
+                                     59604644775390625,
+                                     298023223876953125};
+
+// The fraction's text of colour c (0 to 16777215) with the range.
+inline char* Fraction(char* at, std::uint32_t c, std::uint32_t range, char separator) {
+  if (c == 0 || range == 0) {
+    *at = '0';
+    return at + 1;
+  }
+  // The scale is (2^48 + 2^24 + 1) / 2^72.
+  const TFloat t = Round64(TU128{c} * ((std::uint64_t{1} << 48) + (1u << 24) + 1), -72);
+  const TFloat p = Round64(TU128{t.M} * range, t.E);
+  const int b = p.E + 63;
+  int exponent = ((b * 19728) >> 16) + 1;
+  // w = p · 10^(18 - E): 10^k = 5^k · 2^k, the product below 2^123.
+  const int k = 18 - exponent;
+  if (k < 0 || k > 25) return nullptr;
+  const TFloat scaled = Round64(TU128{p.M} * kFive[k], p.E + k);
+  std::uint64_t w = scaled.E >= 0 ? scaled.M << scaled.E : RoundOff(scaled.M, -scaled.E);
+  constexpr std::uint64_t kTenTo18 = 1'000'000'000'000'000'000;
+  if (w >= kTenTo18) {
+    // w / 10 rounded to 64 bits (the quotient has at most 60 bits before the point), then to an
+    // integer.
+    const std::uint64_t q = w / 10, r = w % 10;
+    const int fraction = __builtin_clzll(q);
+    const std::uint64_t part = r << fraction;
+    std::uint64_t m = (q << fraction) + part / 10;
+    const std::uint64_t rest = part % 10;
+    if ((rest > 5 || (rest == 5 && (m & 1) != 0)) && ++m == 0) {
+      w = std::uint64_t{1} << (64 - fraction);  // rounded up to 2^64
+    } else {
+      w = RoundOff(m, fraction);
+    }
+    ++exponent;
+  }
+  std::uint64_t first = w / 1000 + (w / 100 % 10 >= 5);
+  if (first == 1'000'000'000'000'000) {
+    first = 100'000'000'000'000;
+    ++exponent;
+  }
+  char digits[16];
+  Digits15(digits, first);
+  int n = 15;
+  while (digits[n - 1] == '0') --n;
+  if (exponent > 15 || exponent < -3) {
+    *at++ = digits[0];
+    if (n > 1) {
+      *at++ = separator;
+      std::memcpy(at, digits + 1, static_cast<std::size_t>(n - 1));
+      at += n - 1;
+    }
+    *at++ = 'E';
+    int e = exponent - 1;
+    if (e < 0) {
+      *at++ = '-';
+      e = -e;
+    }
+    if (e >= 10) *at++ = static_cast<char>('0' + e / 10);
+    *at++ = static_cast<char>('0' + e % 10);
+    return at;
+  }
+  if (exponent <= 0) {
+    *at++ = '0';
+    *at++ = separator;
+    for (int z = 0; z < -exponent; ++z) *at++ = '0';
+    std::memcpy(at, digits, static_cast<std::size_t>(n));
+    return at + n;
+  }
+  if (n <= exponent) {
+    std::memcpy(at, digits, static_cast<std::size_t>(exponent));  // zeros beyond n
+    return at + exponent;
+  }
+  std::memcpy(at, digits, static_cast<std::size_t>(exponent));
+  at += exponent;
+  *at++ = separator;
+  std::memcpy(at, digits + exponent, static_cast<std::size_t>(n - exponent));
+  return at + n - exponent;
+}
+
 void WriteAll(const char* at, const char* end) {
   while (at != end) {
     const ssize_t written = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(end - at));
@@ -82,7 +243,9 @@ int main(int argc, char** argv) {
   const std::string_view form = argv[1];
   const bool fraction = form == "fraction";
   if (!fraction && form != "winrgb") Fail("form must be winrgb or fraction");
-  const auto range = static_cast<std::int16_t>(argc > 3 ? std::atoi(argv[3]) : 255);
+  const int rangeArgument = argc > 3 ? std::atoi(argv[3]) : 255;
+  if (rangeArgument < 0 || rangeArgument > 32767) Fail("the range is 0 to 32767");
+  const auto range = static_cast<std::uint32_t>(rangeArgument);
   const char separator = argc > 4 ? argv[4][0] : '.';
 
   const int fd = ::open(argv[2], O_RDONLY);
@@ -105,7 +268,7 @@ int main(int argc, char** argv) {
   const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t{3};
   if (offset > size || (size - offset) / stride < rows) Fail("the file ends inside its pixels");
 
-  const std::size_t entry = fraction ? karvelin::kGeneralRoom + 1 : 12;
+  const std::size_t entry = fraction ? 24 : 12;
   const std::size_t rowRoom = std::size_t(width) * entry + 2;
   const std::size_t capacity = std::max<std::size_t>(rowRoom, 512 * 1024);
   const std::unique_ptr<char[]> text(new char[capacity]);
@@ -120,10 +283,9 @@ int main(int argc, char** argv) {
     const std::uint8_t* rowEnd = pixel + 3 * std::size_t(width);
     if (fraction) {
       for (; pixel != rowEnd; pixel += 3) {
-        const auto c = static_cast<std::int32_t>(pixel[2] | (pixel[1] << 8) | (pixel[0] << 16));
-        const karvelin::TExtended scaled = karvelin::kernel::MultiplyByInt(c, karvelin::NormScale);
-        const karvelin::TExtended p = karvelin::kernel::MultiplyByInt(range, scaled);
-        end = karvelin::WriteGeneral(karvelin::RoomAt<karvelin::kGeneralRoom>(end), p, separator);
+        const std::uint32_t c = pixel[2] | (pixel[1] << 8) | (std::uint32_t{pixel[0]} << 16);
+        end = Fraction(end, c, range, separator);
+        if (end == nullptr) Fail("a value outside the decades of the range");
         *end++ = '\t';
       }
     } else {

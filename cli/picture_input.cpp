@@ -254,6 +254,7 @@ std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd) {
     return OpenNetpbmStream(std::move(file));
   }
   if (PictureFormatOfContent(head) == TPictureFormat::Png) return OpenPngStream(std::move(file));
+  if (PictureFormatOfContent(head) == TPictureFormat::Jpeg) return OpenJpegStream(std::move(file));
 #endif
   return nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // A picture whose rows a decoder gives one after the other, top row first (PNG without
-// interlacing): the matrix pass's workers take them in the order of their bands, one worker
-// decoding at a time, and format them side by side.
+// interlacing, JPEG of one scan): the matrix pass's workers take them in the order of their
+// bands, one worker decoding at a time, and format them side by side.
 
 #include <cstdint>
 #include <memory>

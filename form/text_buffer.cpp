@@ -7,29 +7,47 @@
 #include <utility>
 
 #include "cp1252.h"
+#include "page_prefetch.h"
 
 namespace karvelin {
+namespace {
+
+// Fresh room of a large text is made ready this far ahead of the appending (page_prefetch.h),
+// asked for in steps of half of it: the pages the writing reaches next, never many more than it
+// fills, so that the peak stays what the text takes.
+constexpr TTextPos kPrefetchAhead = TTextPos{8} << 20;  // 16 MiB
+
+// Before a buffer of `size` units goes back or moves, no page of it is asked for any more.
+void ForgetPages(TTextPos size) noexcept {
+  if (size >= kPrefetchAhead) CancelPagePrefetch();
+}
+
+}  // namespace
 
 TTextBuffer::TTextBuffer(TTextBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       gapStart_(std::exchange(other.gapStart_, 0)),
       gapEnd_(std::exchange(other.gapEnd_, 0)),
+      ready_(std::exchange(other.ready_, 0)),
       lineStarts_(std::exchange(other.lineStarts_, {0})) {}
 
 TTextBuffer& TTextBuffer::operator=(TTextBuffer&& other) noexcept {
   if (this != &other) {
+    ForgetPages(size_);
     std::free(data_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     gapStart_ = std::exchange(other.gapStart_, 0);
     gapEnd_ = std::exchange(other.gapEnd_, 0);
+    ready_ = std::exchange(other.ready_, 0);
     lineStarts_ = std::exchange(other.lineStarts_, {0});
   }
   return *this;
 }
 
 TTextBuffer::~TTextBuffer() {
+  ForgetPages(size_);
   std::free(data_);
 }
 
@@ -98,6 +116,9 @@ void TTextBuffer::MoveGap(TTextPos pos) noexcept {
 void TTextBuffer::Reallocate(TTextPos capacity) {
   // The gap is at the end here. A large block is mapped memory, which the C library resizes
   // without copying and whose untouched pages cost nothing.
+  ForgetPages(size_);
+  // What lies beyond the old buffer, or beyond a shorter one, is fresh.
+  ready_ = std::min({ready_, size_, capacity});
   void* data = std::realloc(data_, std::max<std::size_t>(1, Index(capacity)) * sizeof(char16_t));
   if (!data) throw std::bad_alloc();
   data_ = static_cast<char16_t*>(data);
@@ -128,6 +149,8 @@ void TTextBuffer::Squeeze() {
   if (GapLength() == 0) return;
   MoveGap(Length());
   if (Length() == 0) {
+    ForgetPages(size_);
+    ready_ = 0;
     std::free(std::exchange(data_, nullptr));
     size_ = gapStart_ = gapEnd_ = 0;
     return;
@@ -164,6 +187,8 @@ void TTextBuffer::Remove(TTextPos pos, TTextPos length) {
 }
 
 void TTextBuffer::Clear() {
+  ForgetPages(size_);
+  ready_ = 0;
   std::free(std::exchange(data_, nullptr));
   size_ = gapStart_ = gapEnd_ = 0;
   lineStarts_.assign(1, 0);
@@ -185,6 +210,13 @@ void TTextBuffer::EndAppend(TTextPos length) {
   for (TTextPos i = 0; i < length; ++i)
     if (added[i] == u'\n') lineStarts_.push_back(gapStart_ + i + 1);
   gapStart_ += length;
+  // Appending at the end of a large buffer: its next fresh pages are asked for ahead.
+  if (gapEnd_ == size_ && gapStart_ + kPrefetchAhead / 2 > ready_ && ready_ < size_ &&
+      size_ >= kPrefetchAhead) {
+    const TTextPos from = std::max(ready_, gapStart_);
+    ready_ = std::min(size_, gapStart_ + kPrefetchAhead);
+    PrefetchPages(data_ + from, Index(ready_ - from) * sizeof(char16_t));
+  }
 }
 
 namespace {

@@ -82,6 +82,8 @@ class TTextBuffer {
   TTextPos size_ = 0;
   TTextPos gapStart_ = 0;
   TTextPos gapEnd_ = 0;
+  // data_[0, ready_) has been written, or its pages asked for ahead of the appending.
+  TTextPos ready_ = 0;
   std::vector<TTextPos> lineStarts_{0};
 };
 

@@ -16,7 +16,9 @@
 
 #include "errors.h"
 #include "format_messages.h"
+#include "ordered_stream.h"
 #include "picture_formats.h"
+#include "positioned_file.h"
 #include "rgb_raster.h"
 
 namespace karvelin {
@@ -43,6 +45,11 @@ struct TJpegSession {
   bool Created = false;
   // One row of CMYK samples, for the files that have four components.
   std::vector<JSAMPLE> Cmyk;
+  // A streamed file is read from here as libjpeg asks for its bytes, through Source.
+  const TPositionedFile* File = nullptr;
+  std::uint64_t Position = 0;
+  std::vector<JOCTET> Bytes;
+  jpeg_source_mgr Source{};
 
   ~TJpegSession() {
     if (Created) jpeg_destroy_decompress(&Info);
@@ -227,7 +234,139 @@ bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
   return true;
 }
 
+// The file's bytes for libjpeg, read in pieces where it stands. At its end the source does what
+// libjpeg's own memory source does: it warns of the early end (OnMessage fails on that) and
+// hands out an end marker.
+void OnInitSource(j_decompress_ptr) {}
+void OnTermSource(j_decompress_ptr) {}
+
+boolean OnFillInput(j_decompress_ptr info) {
+  TJpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(info));
+  std::size_t n = 0;
+  bool failed = false;
+  // No exception may pass through libjpeg: a failing read ends the reading like a short file.
+  try {
+    n = session.File->ReadAt(session.Position, session.Bytes);
+  } catch (const EReadError&) {
+    failed = true;
+  }
+  if (failed) {
+    session.Truncated = true;
+    Fail(session);
+  }
+  if (n == 0) {
+    static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+    WARNMS(info, JWRN_JPEG_EOF);
+    info->src->next_input_byte = kEnd;
+    info->src->bytes_in_buffer = sizeof kEnd;
+    return TRUE;
+  }
+  session.Position += n;
+  info->src->next_input_byte = session.Bytes.data();
+  info->src->bytes_in_buffer = n;
+  return TRUE;
+}
+
+void OnSkipInput(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr& source = *info->src;
+  const auto skip = static_cast<std::size_t>(count);
+  if (skip <= source.bytes_in_buffer) {
+    source.next_input_byte += skip;
+    source.bytes_in_buffer -= skip;
+    return;
+  }
+  TJpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(info));
+  session.Position += skip - source.bytes_in_buffer;
+  source.bytes_in_buffer = 0;
+}
+
+// Reads the header; `streams` says whether the file has a single scan, whose rows libjpeg decodes
+// as they are asked for (a progressive file, or one with a scan per component, is decoded whole
+// within jpeg_start_decompress: nothing more is set up then). False after an error.
+bool StartJpeg(TJpegSession& session, bool& streams) {
+  if (setjmp(session.Jump)) return false;
+  jpeg_decompress_struct& info = session.Info;
+  info.err = jpeg_std_error(&session.Error);
+  session.Error.error_exit = OnErrorExit;
+  session.Error.emit_message = OnMessage;
+  jpeg_create_decompress(&info);
+  session.Created = true;
+  info.client_data = &session;
+  info.mem->max_memory_to_use = static_cast<long>(kMaxBitmapBytes);
+  session.Progress.progress_monitor = OnProgress;
+  info.progress = &session.Progress;
+  session.Source.init_source = OnInitSource;
+  session.Source.fill_input_buffer = OnFillInput;
+  session.Source.skip_input_data = OnSkipInput;
+  session.Source.resync_to_restart = jpeg_resync_to_restart;
+  session.Source.term_source = OnTermSource;
+  info.src = &session.Source;
+  jpeg_read_header(&info, TRUE);
+  streams = !info.progressive_mode && !jpeg_has_multiple_scans(&info);
+  if (!streams) return true;
+  const bool cmyk = info.num_components == 4;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  return true;
+}
+
+// The next `rows` rows, `stride` bytes apart; `done` counts those stored. False after an error.
+bool NextJpegRows(TJpegSession& session, std::uint8_t* out, std::size_t stride, int rows,
+                  int& done) {
+  if (setjmp(session.Jump)) return false;
+  jpeg_decompress_struct& info = session.Info;
+  const bool cmyk = !session.Cmyk.empty();
+  for (; done < rows; ++done) {
+    std::uint8_t* row = out + static_cast<std::size_t>(done) * stride;
+    JSAMPROW target = cmyk ? session.Cmyk.data() : row;
+    if (jpeg_read_scanlines(&info, &target, 1) != 1) {
+      session.Truncated = true;
+      return false;
+    }
+    if (cmyk) CmykToBgr(session.Cmyk.data(), row, info.output_width);
+  }
+  return true;
+}
+
+[[noreturn]] void ThrowJpegFailure(const TJpegSession& session) {
+  if (session.Truncated) throw EReadError(kMsgStreamRead);
+  throw EInvalidGraphic(kMsgJpegInvalid, session.Message);
+}
+
+class TJpegDecoder : public TRowDecoder {
+ public:
+  TJpegDecoder(std::unique_ptr<TPositionedFile> file, std::unique_ptr<TJpegSession> session)
+      : file_(std::move(file)), session_(std::move(session)) {}
+  int Width() const override { return static_cast<int>(session_->Info.output_width); }
+  int Height() const override { return static_cast<int>(session_->Info.output_height); }
+  void NextRows(std::span<std::uint8_t> out, std::size_t stride, int& done) override {
+    done = 0;
+    if (!NextJpegRows(*session_, out.data(), stride, static_cast<int>(out.size() / stride), done)) {
+      ThrowJpegFailure(*session_);
+    }
+  }
+
+ private:
+  std::unique_ptr<TPositionedFile> file_;
+  std::unique_ptr<TJpegSession> session_;  // reads file_
+};
+
 }  // namespace
+
+std::unique_ptr<TPictureRaster> OpenJpegStream(std::unique_ptr<TPositionedFile> file) {
+  if (!file) return nullptr;
+  auto session = std::make_unique<TJpegSession>();
+  session->File = file.get();
+  session->Bytes.resize(std::size_t{1} << 16);
+  bool streams = false;
+  if (!StartJpeg(*session, streams)) ThrowJpegFailure(*session);
+  if (!streams) return nullptr;
+  if (session->Info.out_color_space == JCS_CMYK) {
+    session->Cmyk.resize(std::size_t{session->Info.output_width} * 4);
+  }
+  return OrderedStream(std::make_unique<TJpegDecoder>(std::move(file), std::move(session)));
+}
 
 TBitmap ReadJpeg(std::span<const std::uint8_t> data) {
   TJpegSession session;

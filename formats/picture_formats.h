@@ -61,6 +61,10 @@ TBitmap ReadPngFile(const TPositionedFile& file);
 // failure ends the conversion at the row where it happens, with ReadPng's message. nullptr for
 // an interlaced PNG, which is read whole. No raster limit applies.
 std::unique_ptr<TPictureRaster> OpenPngStream(std::unique_ptr<TPositionedFile> file);
+// The same for a JPEG file of a single scan (baseline and sequential ones whose scan holds every
+// component), through libjpeg-turbo's scanlines, with ReadJpeg's pixels and messages; nullptr
+// for a progressive file or one of several scans, which is decoded whole.
+std::unique_ptr<TPictureRaster> OpenJpegStream(std::unique_ptr<TPositionedFile> file);
 
 // A raw Netpbm file's rows (P4, P5, P6, P7) read as the conversion needs them, never as a whole
 // raster, with the pixels ReadNetpbm gives; nullptr for a plain one, or a header beyond the

@@ -1,7 +1,8 @@
-// karvelin-matrix reading a BMP or a raw Netpbm file as its rows are formatted: from a file and
-// from standard input that is a file, the output is the one that reading the picture whole gives
-// (standard input from a pipe, which is read whole), in every form, shaping and channel, at any
-// --jobs; and a tall picture beyond the raster limit converts in little memory.
+// karvelin-matrix reading a BMP, a raw Netpbm file, a PNG without interlacing or a JPEG of one
+// scan as its rows are formatted: from a file and from standard input that is a file, the output
+// is the one that reading the picture whole gives (standard input from a pipe, which is read
+// whole), in every form, shaping and channel, at any --jobs; and a tall picture beyond the
+// raster limit converts in little memory.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -90,6 +91,13 @@ TEST_F(MatrixToolStreamTest, StreamedOutputIsTheWholePicturesInEveryFormAndAtAny
     fs::copy_file(fs::path(KARVELIN_SOURCE_DIR) / "tests/data/formats" / png, dir_ / png);
     names.push_back(png);
   }
+  // A JPEG of one scan is decoded by scanlines (chroma at half size, restart markers, grey,
+  // CMYK); a progressive one, or one with a scan per component, is decoded whole either way.
+  for (const char* jpeg : {"stream_420_restarts.jpg", "stream_grey.jpg", "cmyk.jpg",
+                           "stream_progressive.jpg", "stream_three_scans.jpg"}) {
+    fs::copy_file(fs::path(KARVELIN_SOURCE_DIR) / "tests/data/formats" / jpeg, dir_ / jpeg);
+    names.push_back(jpeg);
+  }
 #endif
   const std::vector<std::vector<std::string>> forms = {
       {},
@@ -120,6 +128,41 @@ TEST_F(MatrixToolStreamTest, StreamedOutputIsTheWholePicturesInEveryFormAndAtAny
     }
   }
 }
+
+#if KARVELIN_HAVE_FORMATS
+// A JPEG cut short, or whose data turns into a marker, inside a scan fails as the whole picture's
+// reading does: the same status and message, the rows before it as they would have been.
+TEST_F(MatrixToolStreamTest, ADamagedStreamedJpegFailsWithTheWholeReadingsMessage) {
+  const std::string jpeg =
+      ReadFile(fs::path(KARVELIN_SOURCE_DIR) / "tests/data/formats/stream_420_restarts.jpg");
+  WriteFile(dir_ / "whole.jpg", jpeg);
+  WriteFile(dir_ / "cut.jpg", jpeg.substr(0, jpeg.size() * 2 / 3));
+  std::string marker = jpeg;
+  marker[marker.size() / 2] = '\xFF';
+  marker[marker.size() / 2 + 1] = '\xC4';  // a table in the middle of the scan
+  WriteFile(dir_ / "marker.jpg", marker);
+  const TRun full = RunTool(dir_, {"--form", "hex", "whole.jpg"});
+  ASSERT_EQ(full.Status, 0) << full.Err;
+  for (const char* name : {"cut.jpg", "marker.jpg"}) {
+    const TRun whole = FromPipe(name, {"--form", "hex"});
+    EXPECT_NE(whole.Status, 0) << name;
+    for (const char* jobs : {"-j1", "-j3"}) {
+      SCOPED_TRACE(testing::Message() << name << " " << jobs);
+      TRunOptions options;
+      options.StdinPath = (dir_ / name).string();
+      const TRun input = RunTool(dir_, {"--form", "hex", jobs, "-"}, options);
+      EXPECT_EQ(input.Status, whole.Status);
+      EXPECT_EQ(input.Err, whole.Err);
+      EXPECT_EQ(full.Out.compare(0, input.Out.size(), input.Out), 0);
+      // The same from the file, whose name leads the message instead.
+      const TRun file = RunTool(dir_, {"--form", "hex", jobs, name});
+      EXPECT_EQ(file.Status, whole.Status);
+      EXPECT_EQ(file.Err, name + whole.Err.substr(whole.Err.find(':')));
+      EXPECT_EQ(full.Out.compare(0, file.Out.size(), file.Out), 0);
+    }
+  }
+}
+#endif
 
 // 16 × (2^24 + 1) pixels, one more row than the raster limit of 2^28 pixels allows; the file is
 // sparse, its rows black. The tool holds a few rows at a time, whatever the height.
