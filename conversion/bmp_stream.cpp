@@ -17,7 +17,7 @@ constexpr std::size_t kHeadBytes = std::size_t{1} << 16;
 // The pixel bytes a reader fetches at once, at least one row.
 constexpr std::uint64_t kChunkBytes = std::uint64_t{1} << 18;
 
-class TBmpStream : public TPictureRaster {
+class TBmpStream : public TStreamedPicture {
  public:
   TBmpStream(std::unique_ptr<TPositionedFile> file, TBmpRows rows)
       : file_(std::move(file)), rows_(std::move(rows)) {
@@ -26,33 +26,16 @@ class TBmpStream : public TPictureRaster {
 
   int Width() const override { return static_cast<int>(rows_.Width); }
   int Height() const override { return static_cast<int>(rows_.Height); }
-  TColor GetPixel(int x, int y) const override {
-    TColor color = 0;
-    const std::unique_ptr<TRowReader> reader = RowReader();
-    reader->Band(y, 1);
-    reader->Row(x, y, std::span<TColor>(&color, 1));
-    return color;
-  }
-  void SetPixel(int, int, TColor) override { throw EInvalidOperation(kMsgNotABitmap); }
-  void GetRow(int x, int y, std::span<TColor> out) const override {
-    const std::unique_ptr<TRowReader> reader = RowReader();
-    reader->Band(y, 1);
-    reader->Row(x, y, out);
-  }
   std::unique_ptr<TRowReader> RowReader() const override;
-  bool ReadsAsStream() const override { return true; }
-  void GrayAsRead() override { gray_ = true; }
 
   const TPositionedFile& File() const noexcept { return *file_; }
   const TBmpRows& Rows() const noexcept { return rows_; }
   const TRaster& Pattern() const noexcept { return pattern_; }
-  bool Gray() const noexcept { return gray_; }
 
  private:
   std::unique_ptr<TPositionedFile> file_;
   TBmpRows rows_;
   TRaster pattern_;  // no rows: the layout, table and masks that every reader copies
-  bool gray_ = false;
 };
 
 // One worker's rows: a chunk of them read at once into a raster of the file's layout.

@@ -34,6 +34,22 @@ std::unique_ptr<TRowReader> TPictureRaster::RowReader() const {
   return std::make_unique<TRasterRowReader>(*this);
 }
 
+TColor TStreamedPicture::GetPixel(int x, int y) const {
+  TColor color = 0;
+  GetRow(x, y, std::span<TColor>(&color, 1));
+  return color;
+}
+
+void TStreamedPicture::SetPixel(int, int, TColor) {
+  throw EInvalidOperation(kMsgNotABitmap);
+}
+
+void TStreamedPicture::GetRow(int x, int y, std::span<TColor> out) const {
+  const std::unique_ptr<TRowReader> reader = RowReader();
+  reader->Band(y, 1);
+  reader->Row(x, y, out);
+}
+
 namespace {
 
 // The row being built: a plain character buffer, so that each entry is written in place.

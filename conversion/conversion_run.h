@@ -55,6 +55,24 @@ class TPictureRaster {
   virtual void GrayAsRead() {}
 };
 
+// A picture whose rows are read from its file as they are needed, never held whole (ReadsAsStream):
+// a single pixel or row asked for outside the pass is a reader of its own for that row, and it
+// cannot be written.
+class TStreamedPicture : public TPictureRaster {
+ public:
+  TColor GetPixel(int x, int y) const override;
+  // Throws EInvalidOperation (kMsgNotABitmap).
+  void SetPixel(int x, int y, TColor color) override;
+  void GetRow(int x, int y, std::span<TColor> out) const override;
+  bool ReadsAsStream() const override { return true; }
+  void GrayAsRead() override { gray_ = true; }
+  // Whether the readers gray the rows they read.
+  bool Gray() const noexcept { return gray_; }
+
+ private:
+  bool gray_ = false;
+};
+
 // The lines of the output area. Text is Windows-1252; every line is followed by CR LF.
 class TOutputLines {
  public:

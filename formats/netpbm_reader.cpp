@@ -335,28 +335,15 @@ void CheckRoom(const TNetpbmHeader& h, std::uint64_t available) {
 }
 
 // A raw file's rows read as they are needed: each reader takes a chunk of rows at once.
-class TNetpbmStream : public TPictureRaster {
+class TNetpbmStream : public TStreamedPicture {
  public:
   TNetpbmStream(std::unique_ptr<TPositionedFile> file, const TNetpbmHeader& h, std::uint64_t start)
       : file_(std::move(file)), h_(h), start_(start), level_(LevelTable(h.Maxval)) {}
 
   int Width() const override { return static_cast<int>(h_.Width); }
   int Height() const override { return static_cast<int>(h_.Height); }
-  TColor GetPixel(int x, int y) const override {
-    TColor color = 0;
-    GetRow(x, y, std::span<TColor>(&color, 1));
-    return color;
-  }
-  void SetPixel(int, int, TColor) override { throw EInvalidOperation(kMsgNotABitmap); }
-  void GetRow(int x, int y, std::span<TColor> out) const override {
-    const std::unique_ptr<TRowReader> reader = RowReader();
-    reader->Band(y, 1);
-    reader->Row(x, y, out);
-  }
+  // The rows are 24-bit, which hold a grey colour as it is (the base's GrayAsRead).
   std::unique_ptr<TRowReader> RowReader() const override;
-  bool ReadsAsStream() const override { return true; }
-  // The rows are 24-bit, which hold a grey colour as it is.
-  void GrayAsRead() override { gray_ = true; }
 
   class TReader : public TRowReader {
    public:
@@ -368,7 +355,7 @@ class TNetpbmStream : public TPictureRaster {
     void Row(int x, int y, std::span<TColor> out) override {
       if (y < first_ || y >= first_ + count_) Read(y);
       window_.ReadRow(x, y - first_, out);
-      if (s_.gray_) {
+      if (s_.Gray()) {
         for (TColor& c : out) c = ColorToGray(c);
       }
     }
@@ -419,7 +406,6 @@ class TNetpbmStream : public TPictureRaster {
   TNetpbmHeader h_;
   std::uint64_t start_;  // where the samples begin
   std::vector<std::uint8_t> level_;
-  bool gray_ = false;
 };
 
 std::unique_ptr<TRowReader> TNetpbmStream::RowReader() const {

@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+from german_locale import with_german_locale
+
 MATRIX, BITMAP, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 
 LITERAL = r'"(?:[^"\\]|\\.)*"'
@@ -59,17 +61,6 @@ def run(tool, args, env, folder, stdin=b""):
 
 
 
-def with_german_locale(env, locales):
-    """`env` with LOCPATH at `locales` and LC_ALL German. glibc's newlocale never frees the search
-    list it builds from LOCPATH (argz_add_sep): that leak is the C library's, and only tests set
-    LOCPATH, so a sanitizer build is told to pass over it."""
-    suppressions = os.path.join(locales, "lsan.supp")
-    with open(suppressions, "w") as f:
-        f.write("leak:argz_add_sep\n")
-    lsan = env.get("LSAN_OPTIONS", "")
-    return dict(env, LC_ALL="de_DE.UTF-8", LANGUAGE="", LOCPATH=locales,
-                LSAN_OPTIONS=(lsan + ":" if lsan else "") +
-                "print_suppressions=0:suppressions=" + suppressions)
 
 def main():
     pairs = catalog()
