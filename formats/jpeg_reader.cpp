@@ -182,12 +182,9 @@ void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, std::size_t width) noexcept
   }
 }
 
-// Decodes into `raster`; false after libjpeg reported an error. The raster is allocated here,
-// after the header has been read; a size refusal is thrown from this frame, never through
-// libjpeg's.
-bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
-                std::unique_ptr<TRaster>& raster) {
-  if (setjmp(session.Jump)) return false;
+// Makes the session's decompressor, with our error and progress handlers and the memory limit.
+// libjpeg reports a failure here by a jump to the caller's setjmp.
+void CreateDecompress(TJpegSession& session) {
   jpeg_decompress_struct& info = session.Info;
   info.err = jpeg_std_error(&session.Error);
   session.Error.error_exit = OnErrorExit;
@@ -200,6 +197,16 @@ bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
   info.mem->max_memory_to_use = static_cast<long>(kMaxBitmapBytes);
   session.Progress.progress_monitor = OnProgress;
   info.progress = &session.Progress;
+}
+
+// Decodes into `raster`; false after libjpeg reported an error. The raster is allocated here,
+// after the header has been read; a size refusal is thrown from this frame, never through
+// libjpeg's.
+bool DecodeJpeg(TJpegSession& session, std::span<const std::uint8_t> data,
+                std::unique_ptr<TRaster>& raster) {
+  if (setjmp(session.Jump)) return false;
+  jpeg_decompress_struct& info = session.Info;
+  CreateDecompress(session);
   jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
   const bool cmyk = info.num_components == 4;
@@ -287,15 +294,7 @@ void OnSkipInput(j_decompress_ptr info, long count) {
 bool StartJpeg(TJpegSession& session, bool& streams) {
   if (setjmp(session.Jump)) return false;
   jpeg_decompress_struct& info = session.Info;
-  info.err = jpeg_std_error(&session.Error);
-  session.Error.error_exit = OnErrorExit;
-  session.Error.emit_message = OnMessage;
-  jpeg_create_decompress(&info);
-  session.Created = true;
-  info.client_data = &session;
-  info.mem->max_memory_to_use = static_cast<long>(kMaxBitmapBytes);
-  session.Progress.progress_monitor = OnProgress;
-  info.progress = &session.Progress;
+  CreateDecompress(session);
   session.Source.init_source = OnInitSource;
   session.Source.fill_input_buffer = OnFillInput;
   session.Source.skip_input_data = OnSkipInput;
