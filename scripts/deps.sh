@@ -8,8 +8,10 @@
 set -euo pipefail
 
 packages=(
-  # building; libpng and libjpeg-turbo for karvelin-matrix's PNG and JPEG input
+  # building; libpng, libjpeg-turbo, libtiff, giflib and libwebp for karvelin-matrix's PNG,
+  # JPEG, TIFF, GIF and WebP input
   cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpng-dev libjpeg-dev
+  libtiff-dev libgif-dev libwebp-dev
   # running the window and its tests: the window's font, Qt's own translations
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   # tests and benchmarks; the German locale for the command-line tool's tests
@@ -34,10 +36,11 @@ packages=(
   # scripts/cross-test.sh: Windows under Wine, 64-bit ARM under qemu, GoogleTest's sources;
   # Wine's own fonts for the Windows window's test ("MS Sans Serif", "Small Fonts")
   g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu googletest fonts-wine
-  # their PNG and JPEG: Debian's arm64 libraries (multiarch), and for Windows zlib and what
-  # scripts/mingw-codecs.sh builds libpng and libjpeg-turbo from Debian's sources with;
-  # the Windows installer
+  # their picture libraries: Debian's arm64 ones (multiarch), and for Windows zlib and what
+  # scripts/mingw-codecs.sh builds libpng, libjpeg-turbo, libtiff, giflib and libwebp from
+  # Debian's sources with; the Windows installer
   libpng-dev:arm64 libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libz-mingw-w64-dev nasm nsis
+  libtiff-dev:arm64 libgif-dev:arm64 libwebp-dev:arm64
 )
 for option in "$@"; do
   case "$option" in
