@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bmp_headers.h"
+#include "bmp_rle.h"
 #include "errors.h"
 #include "raster.h"
 
@@ -27,12 +28,6 @@ bool DefinedCombination(const TBmpInfoHeader& h) noexcept {
   }
 }
 
-void StoreBgrx(std::span<std::uint8_t> pixel, TColor color) noexcept {
-  const auto c = static_cast<std::uint32_t>(color);
-  pixel[0] = static_cast<std::uint8_t>(c >> 16), pixel[1] = static_cast<std::uint8_t>(c >> 8);
-  pixel[2] = static_cast<std::uint8_t>(c);
-}
-
 // Uncompressed rows go into the raster as they stand; bytes the file does not supply stay 0.
 void CopyRows(TRaster& raster, std::span<const std::uint8_t> data, bool topDown) {
   const std::size_t stride = raster.Stride();
@@ -45,68 +40,24 @@ void CopyRows(TRaster& raster, std::span<const std::uint8_t> data, bool topDown)
   }
 }
 
-// Decodes 8-bit or 4-bit run-length data into a 32-bit raster already filled with table entry 0.
-// Runs and deltas that leave the raster are clipped; the data's end ends the picture.
-void DecodeRle(TRaster& raster, std::span<const std::uint8_t> data, bool fourBit) {
-  const std::int64_t width = raster.Width(), height = raster.Height();
-  std::int64_t x = 0, row = 0;  // row counts from the bottom; 64 bits: deltas only add up
-  auto put = [&](unsigned index) {
-    if (x < width && row < height) {
-      const auto pixels = raster.Row(static_cast<int>(height - 1 - row));
-      StoreBgrx(pixels.subspan(static_cast<std::size_t>(4 * x), 4), raster.Entry(index));
-    }
-    ++x;
-  };
-  std::size_t p = 0;
-  const std::size_t end = data.size();
-  while (end - p >= 2 && row < height) {
-    const unsigned count = data[p], value = data[p + 1];
-    p += 2;
-    if (count > 0) {
-      // Pixels past the row end are dropped, so a run never writes more than the row holds.
-      const unsigned n =
-          x < width ? static_cast<unsigned>(std::min<std::int64_t>(count, width - x)) : 0;
-      for (unsigned k = 0; k < n; ++k) put(fourBit ? (k & 1 ? value & 0x0F : value >> 4) : value);
-      x += count - n;
-      continue;
-    }
-    if (value == 0) {  // end of line
-      x = 0;
-      ++row;
-    } else if (value == 1) {  // end of picture
-      break;
-    } else if (value == 2) {  // delta
-      if (end - p < 2) break;
-      x += data[p];
-      row += data[p + 1];
-      p += 2;
-    } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
-      const std::size_t bytes = fourBit ? (value + 1) / 2 : value;
-      const std::size_t available = std::min(bytes, end - p);
-      for (unsigned k = 0; k < value; ++k) {
-        const std::size_t at = fourBit ? k / 2 : k;
-        if (at >= available) break;
-        put(fourBit ? (k & 1 ? data[p + at] & 0x0F : data[p + at] >> 4) : data[p + at]);
-      }
-      p += std::min(bytes + (bytes & 1), end - p);
-    }
-  }
-}
-
 // The run-length-decoded raster: 32 bits in the display's format, its colours no longer indices.
-void ReadRle(TRaster& raster, std::vector<TColor> table, std::span<const std::uint8_t> data,
-             bool fourBit) {
+// Pixels the data leaves undefined show table entry 0.
+void ReadRle(TRaster& raster, const TBmpRows& rows, std::span<const std::uint8_t> data) {
   raster.SetLayout(TPixelLayout::Bgrx32, 32);
-  raster.SetTable(std::move(table));
-  // Pixels the data leaves undefined show table entry 0. A raster without columns may still
-  // have millions of rows: nothing to fill.
+  const TRleTarget target = TRleTarget::Of(rows);
+  // A raster without columns may still have millions of rows: nothing to fill.
   for (int y = 0; y < raster.Height() && raster.Width() > 0; ++y) {
     const auto row = raster.Row(y);
     for (std::size_t x = 0; x < static_cast<std::size_t>(raster.Width()); ++x)
-      StoreBgrx(row.subspan(4 * x, 4), raster.Entry(0));
+      std::memcpy(row.data() + 4 * x, target.Bgrx[0].data(), 4);
   }
-  DecodeRle(raster, data, fourBit);
-  raster.ClearTable();
+  TRleBytes bytes(data);
+  TRleState state;
+  const auto rowAt = [&](std::int64_t row) {
+    return raster.Row(static_cast<int>(target.Height - 1 - row)).data();
+  };
+  while (RleStep(bytes, state, target, rowAt)) {
+  }
 }
 
 // The layout of an uncompressed raster, and the masks it reads its channels through.
@@ -188,6 +139,23 @@ TBmpRows ReadBmpHeaders(std::span<const std::uint8_t> data, std::uint64_t fileSi
   return rows;
 }
 
+TRleTarget TRleTarget::Of(const TBmpRows& rows) {
+  TRleTarget t;
+  t.FourBit = rows.Rle4;
+  t.Width = static_cast<std::int64_t>(rows.Width);
+  t.Height = static_cast<std::int64_t>(rows.Height);
+  t.Hi = t.Width;
+  // Entry 0 (black without a table) past the table's end, as an indexed raster reads it.
+  TRaster palette;
+  palette.SetTable(rows.Table);
+  for (unsigned i = 0; i < 256; ++i) {
+    const auto c = static_cast<std::uint32_t>(palette.Entry(i));
+    t.Bgrx[i] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                 static_cast<std::uint8_t>(c), 0};
+  }
+  return t;
+}
+
 void SetBmpLayout(TRaster& raster, const TBmpRows& rows) {
   SetDirectLayout(raster, rows.Dib);
   raster.SetTable(rows.Table);
@@ -205,7 +173,7 @@ std::unique_ptr<TRaster> ReadRaster(std::span<const std::uint8_t> data, TByteBuf
                                       static_cast<std::size_t>(rows.PixelBytes));
   if (rows.Rle) {
     raster->Allocate(rows.Width, rows.Height, rows.Width * 4);
-    ReadRle(*raster, std::move(rows.Table), pixelData, rows.Rle4);
+    ReadRle(*raster, rows, pixelData);
     return raster;
   }
   if (owner != nullptr) {

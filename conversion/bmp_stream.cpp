@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bmp_reader.h"
+#include "bmp_rle.h"
 #include "errors.h"
 #include "raster.h"
 
@@ -198,7 +199,8 @@ std::unique_ptr<TPictureRaster> OpenBmpStream(std::unique_ptr<TPositionedFile> f
     if (head.size() < file->Size()) return nullptr;
     throw;
   }
-  if (rows.Rle || rows.Width > INT_MAX || rows.Height > INT_MAX) return nullptr;
+  if (rows.Width > INT_MAX || rows.Height > INT_MAX) return nullptr;
+  if (rows.Rle) return OpenRleStream(std::move(file), std::move(rows));
   return std::make_unique<TBmpStream>(std::move(file), std::move(rows));
 }
 

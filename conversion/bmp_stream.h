@@ -11,9 +11,10 @@
 
 namespace karvelin {
 
-// The file's rows when they can be read in place: an uncompressed BMP whose headers and colour
-// table lie within its first 64 KiB. nullptr for any other file (not a BMP, run-length coded,
-// empty), which takes the whole-file way. Throws for a BMP whose headers the whole-file way
+// The file's rows when they can be read in place: a BMP whose headers and colour table lie within
+// its first 64 KiB, uncompressed or run-length coded (whose codes are walked once to note where
+// the rows start, then each worker's rows decoded from there). nullptr for any other file (not a
+// BMP, empty), which takes the whole-file way. Throws for a BMP whose headers the whole-file way
 // refuses too, with the same error. No size limit applies: memory follows the rows read at once.
 std::unique_ptr<TPictureRaster> OpenBmpStream(std::unique_ptr<TPositionedFile> file);
 

@@ -1,6 +1,7 @@
 // Netpbm files: PBM, PGM and PPM, plain (P1, P2, P3) and raw (P4, P5, P6), and PAM (P7). Only
-// the first picture of a file is read. Every number of a header is bounded before it is used,
-// and every sample is checked against the file's end.
+// the first picture of a file is read, whole or, for the command-line tool, row by row from the
+// file (raw rows by positioned reads, plain ones as their tokens come). Every number of a header is
+// bounded before it is used, and every sample is checked against the file's end.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "errors.h"
 #include "format_messages.h"
+#include "ordered_stream.h"
 #include "picture_formats.h"
 #include "positioned_file.h"
 #include "rgb_raster.h"
@@ -274,18 +276,43 @@ std::uint64_t RawRowBytes(const TNetpbmHeader& h) noexcept {
   return h.Bits ? (h.Width + 7) / 8 : h.Width * h.Depth * (h.Maxval < 256 ? 1 : 2);
 }
 
+// One plain PBM row: a digit a pixel, white space between them optional; 1 is black. `Reader`
+// is the whole file's reader or the stream's (TPlainText).
+template <class Reader>
+void PlainBitsRow(Reader& reader, const TNetpbmHeader& h, std::uint8_t* out) {
+  for (std::size_t x = 0; x < static_cast<std::size_t>(h.Width); ++x, out += 3) {
+    reader.SkipSpace();
+    const auto digit = reader.Bytes(1)[0];
+    if (digit != '0' && digit != '1') Refuse(kMsgNetpbmSample, Shown(std::span(&digit, 1)));
+    std::memset(out, digit == '1' ? 0 : 255, 3);
+  }
+}
+
+// One plain row of samples, a decimal number each.
+template <class Reader>
+void PlainSamplesRow(Reader& reader, const TNetpbmHeader& h, const std::vector<std::uint8_t>& level,
+                     std::uint8_t* out) {
+  const std::size_t depth = static_cast<std::size_t>(h.Depth);
+  std::array<std::uint8_t, 4> pixel{};
+  for (std::size_t x = 0; x < static_cast<std::size_t>(h.Width); ++x, out += 3) {
+    for (std::size_t s = 0; s < depth; ++s) {
+      const std::uint64_t value = reader.Number(kMsgNetpbmSample, h.Maxval);
+      pixel[s] = level[static_cast<std::size_t>(value)];
+    }
+    if (h.Tuple == TTuple::Rgb) {
+      out[0] = pixel[2], out[1] = pixel[1], out[2] = pixel[0];
+    } else {
+      std::memset(out, pixel[0], 3);
+    }
+  }
+}
+
 // Fills the raster from PBM data: 1 is black.
 void ReadBits(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster) {
-  const std::size_t width = static_cast<std::size_t>(h.Width);
   for (int y = 0; y < raster.Height(); ++y) {
     std::uint8_t* out = raster.Row(y).data();
     if (h.Plain) {
-      for (std::size_t x = 0; x < width; ++x, out += 3) {
-        reader.SkipSpace();
-        const auto digit = reader.Bytes(1)[0];
-        if (digit != '0' && digit != '1') Refuse(kMsgNetpbmSample, Shown(std::span(&digit, 1)));
-        std::memset(out, digit == '1' ? 0 : 255, 3);
-      }
+      PlainBitsRow(reader, h, out);
     } else {
       RawBitsRow(h, reader.Bytes(RawRowBytes(h)), out);
     }
@@ -297,7 +324,6 @@ void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster)
   const std::size_t width = static_cast<std::size_t>(h.Width);
   const std::size_t depth = static_cast<std::size_t>(h.Depth);
   const std::size_t sampleBytes = h.Maxval < 256 ? 1 : 2;
-  std::array<std::uint8_t, 4> pixel{};
   for (int y = 0; y < raster.Height(); ++y) {
     std::uint8_t* out = raster.Row(y).data();
     if (!h.Plain) {
@@ -305,17 +331,7 @@ void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster)
       RawSamplesRow(h, level, reader.Bytes(std::uint64_t{width} * depth * sampleBytes), out);
       continue;
     }
-    for (std::size_t x = 0; x < width; ++x, out += 3) {
-      for (std::size_t s = 0; s < depth; ++s) {
-        const std::uint64_t value = reader.Number(kMsgNetpbmSample, h.Maxval);
-        pixel[s] = level[static_cast<std::size_t>(value)];
-      }
-      if (h.Tuple == TTuple::Rgb) {
-        out[0] = pixel[2], out[1] = pixel[1], out[2] = pixel[0];
-      } else {
-        std::memset(out, pixel[0], 3);
-      }
-    }
+    PlainSamplesRow(reader, h, level, out);
   }
 }
 
@@ -333,6 +349,107 @@ void CheckRoom(const TNetpbmHeader& h, std::uint64_t available) {
   }
   if (least > available) throw EReadError(kMsgStreamRead);
 }
+
+// A plain file's text from a position on, read from the file in chunks as TNetpbmReader reads
+// it in memory: the same tokens, the same messages. The file's end is its size when it was
+// opened; a file that has fewer bytes by then fails as one that ends there.
+class TPlainText {
+ public:
+  TPlainText(const TPositionedFile& file, std::uint64_t at) : file_(file), at_(at) {}
+
+  void SkipSpace() {
+    while (Fill(1)) {
+      const std::uint8_t c = buffer_[pos_];
+      if (c == '#') {
+        while (Fill(1) && buffer_[pos_] != '\n' && buffer_[pos_] != '\r') ++pos_;
+      } else if (IsSpace(c)) {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  std::span<const std::uint8_t> Bytes(std::size_t count) {
+    if (!Fill(count)) throw EReadError(kMsgStreamRead);
+    const auto bytes = std::span<const std::uint8_t>(buffer_).subspan(pos_, count);
+    pos_ += count;
+    return bytes;
+  }
+
+  // As TNetpbmReader::Number: a token of any length, of which the message shows the start.
+  std::uint64_t Number(const TMessage& field, std::uint64_t limit) {
+    SkipSpace();
+    if (!Fill(1)) throw EReadError(kMsgStreamRead);
+    std::array<std::uint8_t, 21> shown{};
+    std::size_t length = 0;
+    std::uint64_t value = 0;
+    bool bad = false;
+    while (Fill(1)) {
+      const std::uint8_t c = buffer_[pos_];
+      if (IsSpace(c) || c == '#') break;
+      ++pos_;
+      if (length < shown.size()) shown[length++] = c;
+      if (!bad && (!IsDigit(c) || (value = value * 10 + (c - '0')) > limit)) bad = true;
+      if (bad && length == shown.size()) break;  // enough of it for the message
+    }
+    if (bad) Refuse(field, Shown(std::span(shown.data(), length)));
+    return value;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+  // Whether `n` bytes are there from the position on, reading on as needed.
+  bool Fill(std::size_t n) {
+    if (buffer_.size() - pos_ >= n) return true;
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    pos_ = 0;
+    while (buffer_.size() < n && at_ < file_.Size()) {
+      const std::size_t have = buffer_.size();
+      const auto want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file_.Size() - at_));
+      buffer_.resize(have + want);
+      if (file_.ReadAt(at_, std::span(buffer_.data() + have, want)) != want)
+        throw EReadError(kMsgStreamRead);
+      at_ += want;
+    }
+    return buffer_.size() >= n;
+  }
+
+  const TPositionedFile& file_;
+  std::uint64_t at_;  // the file's next byte to read
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+};
+
+// A plain file's rows, one after the other as the tokens come: what ReadNetpbm gives, row for
+// row, and its failures at the row where they happen.
+class TPlainRows : public TRowDecoder {
+ public:
+  TPlainRows(std::unique_ptr<TPositionedFile> file, const TNetpbmHeader& h, std::uint64_t start)
+      : file_(std::move(file)), text_(*file_, start), h_(h), level_(LevelTable(h.Maxval)) {}
+
+  int Width() const override { return static_cast<int>(h_.Width); }
+  int Height() const override { return static_cast<int>(h_.Height); }
+  void NextRows(std::span<std::uint8_t> out, std::size_t stride, int& done) override {
+    const std::size_t rows = out.size() / stride;
+    for (done = 0; static_cast<std::size_t>(done) < rows; ++done) {
+      std::uint8_t* row = out.data() + static_cast<std::size_t>(done) * stride;
+      if (h_.Bits) {
+        PlainBitsRow(text_, h_, row);
+      } else {
+        PlainSamplesRow(text_, h_, level_, row);
+      }
+    }
+  }
+
+ private:
+  std::unique_ptr<TPositionedFile> file_;
+  TPlainText text_;
+  TNetpbmHeader h_;
+  std::vector<std::uint8_t> level_;
+};
 
 // A raw file's rows read as they are needed: each reader takes a chunk of rows at once.
 class TNetpbmStream : public TStreamedPicture {
@@ -428,8 +545,14 @@ std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile
     if (head.size() < file->Size()) return nullptr;
     throw;
   }
-  // Plain files are text, read whole; a side of 31 bits fits the run's rows and columns.
-  if (h.Plain) return nullptr;
+  // A side of 31 bits fits the run's rows and columns.
+  if (h.Plain) {
+    // The head may end inside the header's last number: the whole file tells.
+    if (reader.Position() >= head.size() && head.size() < file->Size()) return nullptr;
+    CheckRoom(h, file->Size() - reader.Position());
+    const std::uint64_t start = reader.Position();
+    return OrderedStream(std::make_unique<TPlainRows>(std::move(file), h, start));
+  }
   CheckRoom(h, file->Size() - reader.Position());
   return std::make_unique<TNetpbmStream>(std::move(file), h, reader.Position());
 }

@@ -66,10 +66,12 @@ std::unique_ptr<TPictureRaster> OpenPngStream(std::unique_ptr<TPositionedFile> f
 // for a progressive file or one of several scans, which is decoded whole.
 std::unique_ptr<TPictureRaster> OpenJpegStream(std::unique_ptr<TPositionedFile> file);
 
-// A raw Netpbm file's rows (P4, P5, P6, P7) read as the conversion needs them, never as a whole
-// raster, with the pixels ReadNetpbm gives; nullptr for a plain one, or a header beyond the
-// first 64 KiB, which are read whole. Throws as ReadNetpbm does for a header it refuses or data
-// too short for the declared size; no raster limit applies.
+// A Netpbm file's rows read as the conversion needs them, never as a whole raster, with the
+// pixels ReadNetpbm gives: raw ones (P4, P5, P6, P7) at their rows' positions, plain ones (P1,
+// P2, P3) in order as their tokens come, failing at the row where ReadNetpbm fails, with its
+// message; nullptr for a header beyond the first 64 KiB, which is read whole. Throws as
+// ReadNetpbm does for a header it refuses or data too short for the declared size; no raster
+// limit applies.
 std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile> file);
 
 // Reads the file (a UTF-8 path) whole and then its picture. Throws as above, and EFOpenError

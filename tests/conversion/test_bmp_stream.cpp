@@ -1,7 +1,7 @@
 // BMP files read row by row as the matrix pass needs them: the same pixels and grey colours as
-// the whole raster, for every kind of uncompressed file, whole rows or pieces of wide ones, at
-// any number of workers; a file that shrinks under the reader fails at the first row it lost;
-// and a decoder's rows (PNG) come to the workers in order.
+// the whole raster, for every kind of uncompressed and run-length coded file, whole rows or pieces
+// of wide ones, at any number of workers; a file that shrinks under the reader fails at the first
+// row it lost; and a decoder's rows (PNG) come to the workers in order.
 
 #include <gtest/gtest.h>
 
@@ -167,16 +167,102 @@ TEST_F(BmpStream, EveryUncompressedKindGivesTheWholeRastersPixelsAtAnyWorkers) {
   }
 }
 
+// Run-length codes are walked once to note where the rows start; each worker then decodes its
+// rows, top row first although the codes store the bottom row first, from the nearest note.
+TEST_F(BmpStream, RunLengthCodedFilesGiveTheWholeReadsPixelsAtAnyWorkers) {
+  struct TCase {
+    const char* Name;
+    TBmpLayout Layout;
+    std::size_t Room;     // per pixel: 64 makes bands of whole rows, 1000 pieces of rows
+    std::size_t Cut = 0;  // bytes taken off the file's end: what is missing shows entry 0
+  };
+  const auto layout = [](int width, int height, bool fourBit, std::uint32_t seed,
+                         bool endEarly = false) {
+    TBmpLayout l;
+    l.Width = width;
+    l.Height = height;
+    l.BitsPerPixel = fourBit ? 4 : 8;
+    l.Compression = fourBit ? 2 : 1;
+    l.Palette = Varied(fourBit ? 16 : 256, 0xFFFFFF);
+    l.PixelData = test::VariedRle(width, height, fourBit, seed, endEarly);
+    return l;
+  };
+  std::vector<TCase> cases = {
+      {"rle8", layout(173, 150, false, 1), 64},
+      {"rle4", layout(171, 150, true, 2), 64},
+      // Some 50 KiB of codes: the walk's notes lie some 4 KiB apart.
+      {"rle8, many notes", layout(400, 300, false, 3), 64},
+      {"rle4, many notes", layout(401, 300, true, 4), 64},
+      {"rle8, end of picture at three quarters", layout(170, 150, false, 5, true), 64},
+      {"rle8, short table", layout(172, 150, false, 6), 64},
+      {"rle8 cut inside the codes", layout(173, 150, false, 7), 64, 1001},
+      {"rle4 cut inside the codes", layout(171, 150, true, 8), 64, 777},
+      {"rle8 in pieces", layout(4203, 3, false, 9), 1000},
+      {"rle4 in pieces, cut", layout(4201, 3, true, 10), 1000, 99},
+  };
+  cases[5].Layout.Palette.resize(40);
+  TBmpLayout declared = layout(173, 150, false, 11);
+  declared.ImageSize = static_cast<std::uint32_t>(declared.PixelData->size() / 2);
+  cases.push_back({"rle8, fewer bytes declared than stored", declared, 64});
+  // Runs and deltas far past the right edge and the top, a lone last byte.
+  TBmpLayout hostile = layout(30, 200, false, 12);
+  hostile.PixelData =
+      std::vector<std::uint8_t>{255, 1, 0, 2,   255, 0, 0, 200, 1, 2, 3, 0,   2, 7, 1, 0,
+                                0,   2, 0, 150, 9,   4, 0, 0,   0, 2, 0, 255, 5, 5, 0};
+  cases.push_back({"hostile runs and deltas", hostile, 64});
+
+  for (const TCase& c : cases) {
+    std::vector<std::uint8_t> bytes = BuildBmp(c.Layout);
+    bytes.resize(bytes.size() - c.Cut);
+    Write(bytes);
+    for (const bool gray : {false, true}) {
+      const std::string expected = Expected(bytes, gray, c.Room);
+      for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << c.Name << (gray ? ", grey" : "") << ", " << jobs);
+        const std::unique_ptr<TPictureRaster> stream = OpenBmpStream(TPositionedFile::Open(path_));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(stream->ReadsAsStream());
+        EXPECT_FALSE(stream->RowsInOrder());
+        if (gray) stream->GrayAsRead();
+        THexSink sink(c.Room);
+        MatrixPass(*stream, RunSize(*stream), sink, jobs);
+        EXPECT_TRUE(sink.Text == expected);
+      }
+    }
+  }
+}
+
+// The codes shrink after the stream opened: the top rows' codes, last in the file, are gone, so
+// the pass fails with a read error before it puts a row.
+TEST_F(BmpStream, ARunLengthFileThatShrinksFailsWithAReadError) {
+  TBmpLayout l;
+  l.Width = 300;
+  l.Height = 100;
+  l.Compression = 1;
+  l.BitsPerPixel = 8;
+  l.Palette = Varied(256, 0xFFFFFF);
+  l.PixelData = test::VariedRle(300, 100, false, 13);
+  const std::vector<std::uint8_t> bytes = BuildBmp(l);
+  for (const std::size_t cut : {bytes.size() - 1, bytes.size() - l.PixelData->size() / 2}) {
+    for (const unsigned jobs : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << cut << ", " << jobs << " workers");
+      Write(bytes);
+      const std::unique_ptr<TPictureRaster> stream = OpenBmpStream(TPositionedFile::Open(path_));
+      ASSERT_NE(stream, nullptr);
+      fs::resize_file(path_, cut);
+      THexSink sink(64);
+      try {
+        MatrixPass(*stream, RunSize(*stream), sink, jobs);
+        ADD_FAILURE() << "no failure";
+      } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), kMsgStreamRead);
+      }
+      EXPECT_TRUE(sink.Rows.empty());
+    }
+  }
+}
+
 TEST_F(BmpStream, WhatCannotStreamTakesTheWholeFileWay) {
-  TBmpLayout rle;
-  rle.Width = 4;
-  rle.Height = 2;
-  rle.BitsPerPixel = 8;
-  rle.Compression = 1;
-  rle.Palette = {0, 0xFFFFFF};
-  rle.PixelData = std::vector<std::uint8_t>{4, 1, 0, 0, 4, 0, 0, 1};
-  Write(BuildBmp(rle));
-  EXPECT_EQ(OpenBmpStream(TPositionedFile::Open(path_)), nullptr);
   Write({});
   EXPECT_EQ(OpenBmpStream(TPositionedFile::Open(path_)), nullptr);
   Write({'P', '6', '\n'});
@@ -186,6 +272,18 @@ TEST_F(BmpStream, WhatCannotStreamTakesTheWholeFileWay) {
   TBmpLayout bad;
   bad.Planes = 2;
   Write(BuildBmp(bad));
+  EXPECT_THROW(OpenBmpStream(TPositionedFile::Open(path_)), EInvalidGraphic);
+  // Run-length codes are bottom-up only.
+  TBmpLayout topDown;
+  topDown.Width = 4;
+  topDown.Height = 2;
+  topDown.TopDown = true;
+  topDown.BitsPerPixel = 8;
+  topDown.Compression = 1;
+  topDown.Palette = {0, 0xFFFFFF};
+  topDown.PixelData = std::vector<std::uint8_t>{4, 1, 0, 0, 4, 0, 0, 1};
+  Write(BuildBmp(topDown));
+  EXPECT_THROW(ReadBmp(BuildBmp(topDown)), EInvalidGraphic);
   EXPECT_THROW(OpenBmpStream(TPositionedFile::Open(path_)), EInvalidGraphic);
 }
 

@@ -3,6 +3,7 @@
 // Builds picture files in memory for tests: BMP files of any variant (also broken ones), the
 // stored picture block, icon files and metafile headers. Colours are TColor values, 0x00BBGGRR.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -233,6 +234,51 @@ inline std::vector<std::uint8_t> BuildPlaceableWmf(std::array<std::int16_t, 4> b
   w.U16(1), w.U16(9), w.U16(0x300), w.U32(12), w.U16(0), w.U32(3), w.U16(0);  // METAHEADER
   w.U32(3), w.U16(0);                                                         // end record
   return std::move(w.Bytes());
+}
+
+// Run-length codes of every kind for a picture of `width` x `height` (RLE8, or RLE4 when
+// `fourBit`), bottom row first, varied by `seed`: runs (many past the row's end), absolute runs
+// with their padding, deltas right and up over rows, end-of-line codes, and the end of the
+// picture, early when `endEarly` (at three quarters of the height).
+inline std::vector<std::uint8_t> VariedRle(int width, int height, bool fourBit, std::uint32_t seed,
+                                           bool endEarly = false) {
+  std::vector<std::uint8_t> d;
+  std::uint32_t state = seed;
+  const auto next = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  int x = 0, row = 0;
+  while (row < height) {
+    if (endEarly && row >= height * 3 / 4) break;
+    const std::uint32_t r = next(16);
+    if (r < 7) {
+      const std::uint32_t count = 1 + next(std::min<std::uint32_t>(255, width / 3 + 1));
+      d.push_back(static_cast<std::uint8_t>(count));
+      d.push_back(static_cast<std::uint8_t>(next(256)));
+      x += static_cast<int>(count);
+    } else if (r < 11) {
+      const std::uint32_t count = 3 + next(40);
+      const std::uint32_t bytes = fourBit ? (count + 1) / 2 : count;
+      d.push_back(0);
+      d.push_back(static_cast<std::uint8_t>(count));
+      for (std::uint32_t i = 0; i < bytes + (bytes & 1); ++i) {
+        d.push_back(static_cast<std::uint8_t>(next(256)));
+      }
+      x += static_cast<int>(count);
+    } else if (r == 11) {
+      const std::uint32_t dx = next(9), dy = next(4);
+      d.insert(d.end(), {0, 2, static_cast<std::uint8_t>(dx), static_cast<std::uint8_t>(dy)});
+      x += static_cast<int>(dx);
+      row += static_cast<int>(dy);
+    } else if (x >= width || r >= 14) {
+      d.insert(d.end(), {0, 0});
+      x = 0;
+      ++row;
+    }
+  }
+  d.insert(d.end(), {0, 1});
+  return d;
 }
 
 }  // namespace karvelin::test
