@@ -18,8 +18,9 @@ namespace karvelin {
 // line.
 void LoadPicture(const std::string& name, int inFd, TPicture& picture);
 
-// The picture's rows read as the conversion needs them, where its kind allows that: a BMP file
-// or a BMP on standard input that is a regular file, uncompressed. nullptr for any other
+// The picture's rows read as the conversion needs them, where its kind allows that: a BMP
+// (uncompressed or run-length coded), Netpbm (raw or plain), PNG without interlacing or JPEG of
+// one scan, from a file or from standard input that is a regular file. nullptr for any other
 // picture, which LoadPicture then reads whole; throws as LoadPicture would for a file it
 // refuses.
 std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd);
