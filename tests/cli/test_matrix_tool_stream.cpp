@@ -1,8 +1,9 @@
-// karvelin-matrix reading a BMP, a raw Netpbm file, a PNG without interlacing or a JPEG of one
-// scan as its rows are formatted: from a file and from standard input that is a file, the output
-// is the one that reading the picture whole gives (standard input from a pipe, which is read
-// whole), in every form, shaping and channel, at any --jobs; and a tall picture beyond the
-// raster limit converts in little memory.
+// karvelin-matrix reading a BMP (uncompressed or run-length coded), a Netpbm file (raw or
+// plain), a PNG without interlacing or a JPEG of one scan as its rows are formatted: from a file
+// and from standard input that is a file, the output is the one that reading the picture whole
+// gives (standard input from a pipe, which is read whole), in every form, shaping and channel, at
+// any --jobs; a damaged file fails with the whole reading's message; and a tall picture beyond
+// the raster limit converts in little memory.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
