@@ -41,7 +41,8 @@ struct TRleTarget {
   std::array<std::array<std::uint8_t, 4>, 256> Bgrx{};
 };
 
-// Bytes in memory, from `Offset()` on.
+// The pixel data held in memory, as the whole-file read has it; the stream's source reads the
+// file instead (the same three calls).
 class TRleBytes {
  public:
   explicit TRleBytes(std::span<const std::uint8_t> data) noexcept : data_(data) {}
@@ -56,7 +57,7 @@ class TRleBytes {
 };
 
 // One code. Returns false, and marks the state Ended, when there is none: the end of the
-// picture's code, or of the data. A walk past the top row stops before its next code.
+// picture's code, or of the data. A walk past the top row returns false too, not Ended.
 template <class Source, class RowAt>
 bool RleStep(Source& source, TRleState& s, const TRleTarget& t, RowAt&& rowAt) {
   if (s.Ended || s.Row >= t.Height) return false;
