@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KARVELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/karvelin}/mingw-codecs
 # Bumped whenever the way of building below changes, so that old builds are not reused.
-recipe=1
+recipe=2
 toolchain=$root/cmake/toolchains/x86_64-w64-mingw32.cmake
 mingw=/usr/x86_64-w64-mingw32
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -30,8 +30,9 @@ candidates() {  # SOURCE_PACKAGE NATIVE_BINARY_PACKAGE
 }
 
 # Sets $prefix to the cached build of SOURCE_PACKAGE, building it first where it is missing.
-# BUILD_FUNCTION SOURCE_DIR PREFIX builds and installs it; BUILT_AGAINST names the builds here
-# that it compiles against (their prefixes), part of the cache's name.
+# BUILD_FUNCTION SOURCE_DIR PREFIX builds and installs it, and puts the library's licence, which
+# the Windows programs carry, into PREFIX/LICENSE; BUILT_AGAINST names the builds here that it
+# compiles against (their prefixes), part of the cache's name.
 provide() {  # SOURCE_PACKAGE NATIVE_BINARY_PACKAGE BUILD_FUNCTION [BUILT_AGAINST...]
   local version seen=" " names="" against="" dependency
   for dependency in "${@:4}"; do names="$names $(basename "$dependency")"; done
@@ -52,6 +53,7 @@ provide() {  # SOURCE_PACKAGE NATIVE_BINARY_PACKAGE BUILD_FUNCTION [BUILT_AGAINS
         echo "building $1 $version failed" >&2
         exit 1
       }
+      sed -i "1i From Debian's source package $1 $version:\\n" "$prefix/LICENSE"
       echo "$1 $version${names:+ (on$names)}" >"$prefix/done"
       echo "== $1 built in $((SECONDS - start)) s ==" >&2
       return 0
@@ -78,6 +80,7 @@ build_png() {  # SOURCE_DIR PREFIX
   cmake --build "$1/build" -j "$jobs" --target png_static
   cp "$1/png.h" "$1/pngconf.h" "$1/build/pnglibconf.h" "$2/include/"
   cp "$1/build/libpng16.a" "$2/lib/libpng16.a"
+  cp "$1/LICENSE" "$2/LICENSE"
 }
 
 build_jpeg() {  # SOURCE_DIR PREFIX
@@ -87,6 +90,8 @@ build_jpeg() {  # SOURCE_DIR PREFIX
   cmake --build "$1/build" -j "$jobs" --target jpeg-static
   cp "$1/jpeglib.h" "$1/jmorecfg.h" "$1/jerror.h" "$1/build/jconfig.h" "$2/include/"
   cp "$1/build/libjpeg.a" "$2/lib/libjpeg.a"
+  # With the sentence about the Independent JPEG Group that a program built with it must carry.
+  cp "$1/LICENSE.md" "$2/LICENSE"
 }
 
 build_gif() {  # SOURCE_DIR PREFIX
@@ -95,6 +100,7 @@ build_gif() {  # SOURCE_DIR PREFIX
     OFLAGS="-O2 -DNDEBUG" libgif.a
   cp "$1/gif_lib.h" "$2/include/"
   cp "$1/libgif.a" "$2/lib/libgif.a"
+  cp "$1/COPYING" "$2/LICENSE"
 }
 
 build_webp() {  # SOURCE_DIR PREFIX
@@ -108,6 +114,7 @@ build_webp() {  # SOURCE_DIR PREFIX
   mkdir -p "$2/include/webp"
   cp "$1/src/webp/decode.h" "$1/src/webp/encode.h" "$1/src/webp/types.h" "$2/include/webp/"
   cp "$1/build/libwebp.a" "$2/lib/libwebp.a"
+  cp "$1/COPYING" "$2/LICENSE"
 }
 
 build_tiff() {  # SOURCE_DIR PREFIX
@@ -128,6 +135,7 @@ build_tiff() {  # SOURCE_DIR PREFIX
   cp "$1/libtiff/tiff.h" "$1/libtiff/tiffio.h" "$1/libtiff/tiffvers.h" \
     "$1/build/libtiff/tiffconf.h" "$2/include/"
   cp "$1/build/libtiff/libtiff.a" "$2/lib/libtiff.a"
+  cp "$1/LICENSE.md" "$2/LICENSE"
 }
 
 provide libpng1.6 libpng-dev build_png
@@ -141,11 +149,21 @@ webp=$prefix
 provide tiff libtiff-dev build_tiff "$jpeg" "$webp"
 tiff=$prefix
 
+# zlib's licence, from the head of its zlib.h.
+zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
+zlib=$cache/libz-mingw-w64-${zlib_version//:/_}.txt
+if [ ! -f "$zlib" ]; then
+  { echo "From Debian's libz-mingw-w64-dev $zlib_version (zlib.h):"; echo
+    sed -n '1,/\*\//p' "$mingw/include/zlib.h"; } >"$zlib.tmp"
+  mv "$zlib.tmp" "$zlib"
+fi
+
 # The cross build's cache: static libraries only (zlib's import library would make the tool
 # depend on zlib1.dll). A static libtiff does not name the libraries it needs: they follow it
-# (TIFF_EXTRA_LIBRARIES, which formats/CMakeLists.txt links after it). The file's name changes
+# (TIFF_EXTRA_LIBRARIES, which formats/CMakeLists.txt links after it). KARVELIN_LIBRARY_LICENSES:
+# the licences that packaging/windows adds to the programs' LICENSE.txt. The file's name changes
 # with any of the builds.
-builds=$(for p in "$png" "$jpeg" "$tiff" "$gif" "$webp"; do basename "$p"; done)
+builds=$(for p in "$png" "$jpeg" "$tiff" "$gif" "$webp" "$zlib"; do basename "$p"; done)
 hints=$cache/codecs-$(echo "$builds" | sha256sum | cut -c 1-16).cmake
 cat >"$hints.tmp" <<END
 # Made by scripts/mingw-codecs.sh: $(cat "$png/done"), $(cat "$jpeg/done"), $(cat "$tiff/done"),
@@ -163,6 +181,7 @@ set(WEBP_LIBRARY "$webp/lib/libwebp.a" CACHE FILEPATH "" FORCE)
 set(WEBP_INCLUDE_DIR "$webp/include" CACHE PATH "" FORCE)
 set(ZLIB_LIBRARY "$mingw/lib/libz.a" CACHE FILEPATH "" FORCE)
 set(ZLIB_INCLUDE_DIR "$mingw/include" CACHE PATH "" FORCE)
+set(KARVELIN_LIBRARY_LICENSES "$png/LICENSE;$jpeg/LICENSE;$tiff/LICENSE;$gif/LICENSE;$webp/LICENSE;$zlib" CACHE STRING "" FORCE)
 END
 mv "$hints.tmp" "$hints"
 echo "$hints"
