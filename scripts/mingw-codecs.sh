@@ -9,7 +9,7 @@
 # ${KARVELIN_CACHE:-~/.cache/karvelin}/mingw-codecs, and reused while that version stays.
 # A library built against another one here (libtiff against libjpeg-turbo and libwebp) is rebuilt
 # when that one changes. Needs a deb-src entry for Debian's suites (scripts/deps.sh adds one),
-# dpkg-dev and nasm.
+# dpkg-dev (with make, for giflib) and nasm.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KARVELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/karvelin}/mingw-codecs
