@@ -41,10 +41,10 @@ turned into grey levels first.
 The package holds the window (German texts), which shows the picture and
 the editable matrix and saves it as a text file, and the command-line tool
 karvelin-matrix, which writes the same matrix for scripts and large
-pictures, from PNG, JPEG and Netpbm pictures too, one colour channel at a
-time if wanted, and in the form that numpy, Octave, MATLAB, R and
-spreadsheets read; and karvelin-bitmap, which turns a matrix back into a
-picture.")
+pictures, from PNG, JPEG, TIFF, GIF, WebP and Netpbm pictures too, one
+colour channel at a time if wanted, and in the form that numpy, Octave,
+MATLAB, R and spreadsheets read; and karvelin-bitmap, which turns a matrix
+back into a picture.")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -40,7 +40,8 @@ for target in "${targets[@]}"; do
   dir=build-$target
   echo "== $target: build =="
   start=$SECONDS
-  # libpng and libjpeg-turbo: Debian's arm64 packages; for Windows built once from Debian's sources.
+  # The picture libraries (libpng, libjpeg-turbo, libtiff, giflib, libwebp): Debian's arm64
+  # packages; for Windows built once from Debian's sources.
   codecs=()
   if [ "$target" = mingw ]; then codecs=(-C "$(scripts/mingw-codecs.sh)"); fi
   # The native build's optimisation without its debug information, which only costs time here.

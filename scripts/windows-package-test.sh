@@ -37,6 +37,17 @@ for text in README.txt LICENSE.txt; do
     fail "$text in the zip has lines without CR LF"
 done
 
+# The licence carries those of the libraries built into the tools, the sentence about the
+# Independent JPEG Group among them.
+licence=$(unzip -p "$zip" "karvelin-$version-windows-x86_64/LICENSE.txt" | tr -d '\r')
+IFS=';' read -r -a libraries <<<"$(sed -n 's/^KARVELIN_LIBRARY_LICENSES:STRING=//p' "$build/CMakeCache.txt")"
+[ ${#libraries[@]} -gt 0 ] || fail "the build names no licences of libraries"
+for library in "${libraries[@]}"; do
+  grep -qxF "$(head -n 1 "$library")" <<<"$licence" || fail "LICENSE.txt lacks $library"
+done
+grep -q "based in part on the work of the Independent JPEG" <<<"$licence" ||
+  fail "LICENSE.txt lacks the Independent JPEG Group"
+
 # Every program carries the icon and its version, as windres reads them back.
 for exe in "$build/packaging/windows/stage"/*.exe; do
   resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)

@@ -1,7 +1,9 @@
 # Cross build for 64-bit ARM Linux with Debian's cross compiler (package g++-aarch64-linux-gnu),
 # the tests run under qemu-user with the target's libraries from /usr/aarch64-linux-gnu. libpng,
-# libjpeg-turbo and zlib are Debian's arm64 packages, installed beside the native ones (multiarch:
-# /usr/lib/aarch64-linux-gnu, which the cross compiler searches too).
+# libjpeg-turbo, libtiff, giflib, libwebp and zlib are Debian's arm64 packages, installed beside
+# the native ones (multiarch: /usr/lib/aarch64-linux-gnu, which the cross compiler searches too,
+# and where the loader below finds them and what libtiff loads in turn: libjbig, liblzma, libzstd,
+# libdeflate, libLerc, libwebp, libjpeg).
 #   cmake -S . -B build-aarch64 -G Ninja \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
 #     -DKARVELIN_WINDOW=OFF -DKARVELIN_CLI=OFF -DKARVELIN_BENCH=OFF -DKARVELIN_GTEST_FROM_SOURCE=ON
