@@ -173,6 +173,18 @@ inline constexpr TCoreText kCoreTexts[] = {
     {TMessageId::NetpbmMaxval, {"Höchstwert %s", "maxval %s"}},
     {TMessageId::NetpbmSample, {"Abtastwert %s", "sample %s"}},
     {TMessageId::NetpbmField, {"%s", "%s"}},
+    {TMessageId::GifInvalid, {"GIF-Datei ist ungültig (%s)", "invalid GIF file (%s)"}},
+    {TMessageId::GifLibrary, {"giflib meldet „%s“", "giflib: \"%s\""}},
+    {TMessageId::GifNoImage, {"kein Bild", "no image"}},
+    {TMessageId::GifNoPalette, {"keine Farbtabelle", "no colour table"}},
+    {TMessageId::GifScreen, {"Bildfläche %s", "logical screen %s"}},
+    {TMessageId::GifFrameOutside,
+     {"Bild %s außerhalb der Bildfläche", "image %s outside the logical screen"}},
+    {TMessageId::GifExtensions,
+     {"mehr als 16 MiB Erweiterungen vor dem ersten Bild",
+      "more than 16 MiB of extensions before the first image"}},
+    {TMessageId::WebpInvalid, {"WebP-Datei ist ungültig (%s)", "invalid WebP file (%s)"}},
+    {TMessageId::WebpLibrary, {"libwebp meldet „%s“", "libwebp: \"%s\""}},
 };
 
 // Every message has its entry, at the place of its identity: a new message cannot go without.
