@@ -96,8 +96,12 @@ struct TRgba {
 };
 
 TRgba DecodeRgba(std::span<const std::uint8_t> data) {
-  // The animation decoder keeps two canvases of 4 bytes a pixel beside the copy.
-  const WebPBitstreamFeatures features = Features(data, 12);
+  const WebPBitstreamFeatures features = Features(data, 4);
+  if (features.has_animation) {
+    // The animation decoder keeps two canvases of 4 bytes a pixel beside the copy.
+    CheckRasterSize(std::uint64_t(features.width), std::uint64_t(features.height),
+                    std::uint64_t(features.width) * 12);
+  }
   TRgba rgba;
   const auto take = [&](int width, int height, const std::uint8_t* pixels) {
     rgba.Width = width;

@@ -10,6 +10,8 @@
 #include <webp/encode.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -384,6 +386,27 @@ TEST(Webp, CutShortAndBrokenFilesAreRefused) {
         EXPECT_STREQ(error.what(), "WebP-Datei ist ungültig (libwebp meldet „bitstream error“)");
       }
     }
+  }
+}
+
+// An animation (Pillow's, among the seeds): its first frame, whose pixels compare_with_pillow.py
+// checks; cut short anywhere behind its header, it is a short read like a still file.
+TEST(Webp, AnAnimationGivesItsFirstFrame) {
+  std::ifstream in(std::string(KARVELIN_FORMAT_SEEDS_DIR) + "/animated.webp", std::ios::binary);
+  const TBytes file{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(file.size(), 100u);
+  const TBitmap bitmap = ReadWebp(file);
+  const auto rows = OpenWebpSamples(file);
+  EXPECT_EQ(bitmap.Width(), 9);
+  EXPECT_EQ(bitmap.Height(), 7);
+  const std::vector<TSample16> samples = AllSamples(*rows);
+  for (int i = 0; i < 9 * 7; ++i) {
+    const TSample16& s = samples[std::size_t(i)];
+    EXPECT_EQ(bitmap.GetPixel(i % 9, i / 9), Color(s.Red / 257, s.Green / 257, s.Blue / 257));
+  }
+  for (std::size_t size = 12; size < file.size(); ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(ReadWebp(std::span(file).first(size)), EReadError);
   }
 }
 
