@@ -173,6 +173,18 @@ inline constexpr TCoreText kCoreTexts[] = {
     {TMessageId::NetpbmMaxval, {"Höchstwert %s", "maxval %s"}},
     {TMessageId::NetpbmSample, {"Abtastwert %s", "sample %s"}},
     {TMessageId::NetpbmField, {"%s", "%s"}},
+    {TMessageId::GifInvalid, {"GIF-Datei ist ungültig (%s)", "invalid GIF file (%s)"}},
+    {TMessageId::GifLibrary, {"giflib meldet „%s“", "giflib: \"%s\""}},
+    {TMessageId::GifNoImage, {"kein Bild", "no image"}},
+    {TMessageId::GifNoPalette, {"keine Farbtabelle", "no colour table"}},
+    {TMessageId::GifScreen, {"Bildfläche %s", "logical screen %s"}},
+    {TMessageId::GifFrameOutside,
+     {"Bild %s außerhalb der Bildfläche", "image %s outside the logical screen"}},
+    {TMessageId::GifExtensions,
+     {"mehr als 16 MiB Erweiterungen vor dem ersten Bild",
+      "more than 16 MiB of extensions before the first image"}},
+    {TMessageId::WebpInvalid, {"WebP-Datei ist ungültig (%s)", "invalid WebP file (%s)"}},
+    {TMessageId::WebpLibrary, {"libwebp meldet „%s“", "libwebp: \"%s\""}},
 };
 
 // Every message has its entry, at the place of its identity: a new message cannot go without.
@@ -190,10 +202,10 @@ static_assert(CoreTextsComplete(), "kCoreTexts holds every message of messages.h
 // Laid out for help2man: a usage line, a description, "Options:", further sections.
 inline constexpr TText kTxtHelp{
     "Aufruf: karvelin-matrix [OPTION]... BILD...\n"
-    "Wandelt Bilder (BMP, PNG, JPEG, Netpbm) in eine Textmatrix aus Zahlen um, in der\n"
-    "Vorgabe Byte für Byte wie die mit „Textdatei speichern“ gesicherte Datei des Fensters:\n"
-    "eine Zeile je Pixelzeile, jeder Wert gefolgt vom Trennzeichen, jede Zeile mit CR LF\n"
-    "beendet, Zeichensatz Windows-1252.\n"
+    "Wandelt Bilder (BMP, PNG, JPEG, GIF, WebP, Netpbm) in eine Textmatrix aus Zahlen um,\n"
+    "in der Vorgabe Byte für Byte wie die mit „Textdatei speichern“ gesicherte Datei des\n"
+    "Fensters: eine Zeile je Pixelzeile, jeder Wert gefolgt vom Trennzeichen, jede Zeile mit\n"
+    "CR LF beendet, Zeichensatz Windows-1252.\n"
     "Ein BILD „-“ liest die Standardeingabe; ihre Art ergibt sich aus den ersten Bytes.\n"
     "\n"
     "Optionen:\n"
@@ -248,15 +260,18 @@ inline constexpr TText kTxtHelp{
     "\n"
     "Bildformate:\n"
     "  BMP-, Symbol- und Metadateien gehen nach ihrer Endung (.bmp, .ico, .wmf, .emf), wie\n"
-    "  im Fenster; PNG, JPEG und Netpbm (PBM, PGM, PPM, PAM, als Text und binär) nach\n"
-    "  ihren ersten Bytes, gleich wie sie heißen, ebenso die Standardeingabe. Ihre Farben\n"
-    "  werden 24-Bit-Farben: ein Wert v mit dem Höchstwert M (bei PNG 2^Tiefe - 1) wird\n"
-    "  zu v × 255 / M, gerundet, Hälften zur geraden Zahl (16 Bit: v / 257 gerundet);\n"
+    "  im Fenster; PNG, JPEG, GIF, WebP und Netpbm (PBM, PGM, PPM, PAM, als Text und binär)\n"
+    "  nach ihren ersten Bytes, gleich wie sie heißen, ebenso die Standardeingabe. Ihre\n"
+    "  Farben werden 24-Bit-Farben: ein Wert v mit dem Höchstwert M (bei PNG 2^Tiefe - 1)\n"
+    "  wird zu v × 255 / M, gerundet, Hälften zur geraden Zahl (16 Bit: v / 257 gerundet);\n"
     "  Grau g wird zu (g, g, g); Alpha und Transparenz bleiben unbeachtet, es gilt die\n"
     "  gespeicherte Farbe; YCbCr und CMYK von JPEG so, wie libjpeg und Pillow sie\n"
-    "  umrechnen. Das sind die Pixel von Pillows Image.open(f).convert(\"RGB\"), außer wo\n"
-    "  Pillow Genauigkeit verliert: es behält von 16-Bit-Werten in PNG-Dateien allein das\n"
-    "  obere Byte und kappt 16-Bit-Grau bei 255.\n"
+    "  umrechnen. Von einer GIF-Datei zählt das erste Bild, auf ihrer ganzen Bildfläche:\n"
+    "  außerhalb des Bildes steht Index 0 oder der transparente Index; ein Index hinter dem\n"
+    "  Ende der Farbtabelle ist die Graustufe (i, i, i). Von einer animierten WebP-Datei\n"
+    "  zählt das erste Einzelbild. Das sind die Pixel von Pillows\n"
+    "  Image.open(f).convert(\"RGB\"), außer wo Pillow Genauigkeit verliert: es behält von\n"
+    "  16-Bit-Werten in PNG-Dateien allein das obere Byte und kappt 16-Bit-Grau bei 255.\n"
     "\n"
     "Speicher:\n"
     "  BMP-Dateien (unkomprimiert und lauflängenkodiert), Netpbm-Dateien (binär und als\n"
@@ -264,8 +279,9 @@ inline constexpr TText kTxtHelp{
     "  Standardeingabe, wenn sie eine Datei ist, werden Zeile für Zeile gelesen, während\n"
     "  die Zeilen umgewandelt werden: jede Größe geht, und der Speicher bleibt bei etwa\n"
     "  N × 2 MiB (N Threads) und einigen Zeilen je Thread, gleich wie hoch das Bild ist.\n"
-    "  Alle anderen Bilder (progressive JPEG darunter) werden ganz gelesen; über 2^28\n"
-    "  Pixel oder 1 GiB werden sie abgewiesen, bevor Speicher für sie belegt wird.\n"
+    "  Alle anderen Bilder (progressive JPEG, GIF und WebP darunter) werden ganz gelesen;\n"
+    "  über 2^28 Pixel oder 1 GiB werden sie abgewiesen, bevor Speicher für sie belegt\n"
+    "  wird.\n"
     "\n"
     "Exit-Status:\n"
     "  0  alle Bilder umgewandelt\n"
@@ -286,10 +302,10 @@ inline constexpr TText kTxtHelp{
     "  Die Hexadezimalform braucht in numpy comments=None, denn numpy liest „#“ als\n"
     "  Kommentar. karvelin-bitmap macht aus einer solchen Matrix wieder ein Bild.\n",
     "Usage: karvelin-matrix [OPTION]... PICTURE...\n"
-    "Converts pictures (BMP, PNG, JPEG, Netpbm) into a text matrix of numbers, by default\n"
-    "byte for byte the file that the window's \"Textdatei speichern\" saves: one line per\n"
-    "pixel row, every value followed by the separator, every line ended by CR LF, character\n"
-    "set Windows-1252.\n"
+    "Converts pictures (BMP, PNG, JPEG, GIF, WebP, Netpbm) into a text matrix of numbers, by\n"
+    "default byte for byte the file that the window's \"Textdatei speichern\" saves: one line\n"
+    "per pixel row, every value followed by the separator, every line ended by CR LF,\n"
+    "character set Windows-1252.\n"
     "A PICTURE \"-\" reads standard input; its kind is taken from its first bytes.\n"
     "\n"
     "Options:\n"
@@ -343,12 +359,15 @@ inline constexpr TText kTxtHelp{
     "\n"
     "Picture formats:\n"
     "  BMP, icon and metafile files go by their extension (.bmp, .ico, .wmf, .emf), as in\n"
-    "  the window; PNG, JPEG and Netpbm (PBM, PGM, PPM, PAM, plain and raw) by their first\n"
-    "  bytes, whatever their name, and so does standard input. Their colours become 24-bit\n"
-    "  colours: a sample v of maxval M (in PNG 2^depth - 1) becomes v x 255 / M, rounded,\n"
-    "  halves to even (16 bits: v / 257 rounded); grey g becomes (g, g, g); alpha and\n"
-    "  transparency are ignored, the stored colour counts; JPEG's YCbCr and CMYK as\n"
-    "  libjpeg and Pillow convert them. These are the pixels of Pillow's\n"
+    "  the window; PNG, JPEG, GIF, WebP and Netpbm (PBM, PGM, PPM, PAM, plain and raw) by\n"
+    "  their first bytes, whatever their name, and so does standard input. Their colours\n"
+    "  become 24-bit colours: a sample v of maxval M (in PNG 2^depth - 1) becomes\n"
+    "  v x 255 / M, rounded, halves to even (16 bits: v / 257 rounded); grey g becomes\n"
+    "  (g, g, g); alpha and transparency are ignored, the stored colour counts; JPEG's YCbCr\n"
+    "  and CMYK as libjpeg and Pillow convert them. Of a GIF file the first image counts, on\n"
+    "  the file's whole logical screen: outside the image is index 0 or the transparent\n"
+    "  index; an index past the end of the palette is the grey level (i, i, i). Of an\n"
+    "  animated WebP file the first frame counts. These are the pixels of Pillow's\n"
     "  Image.open(f).convert(\"RGB\"), except where Pillow loses precision: it keeps only\n"
     "  the high byte of 16-bit PNG samples and clips 16-bit grey at 255.\n"
     "\n"
@@ -357,8 +376,8 @@ inline constexpr TText kTxtHelp{
     "  PNG and baseline JPEG files, also on standard input when it is a file, are read\n"
     "  row by row as the rows are formatted: any size converts, in about N x 2 MiB\n"
     "  (N threads) and a few rows per thread, however tall the picture. Every other\n"
-    "  picture (progressive JPEG among them) is read whole; beyond 2^28 pixels or 1 GiB\n"
-    "  it is refused before memory is taken for it.\n"
+    "  picture (progressive JPEG, GIF and WebP among them) is read whole; beyond 2^28\n"
+    "  pixels or 1 GiB it is refused before memory is taken for it.\n"
     "\n"
     "Exit status:\n"
     "  0  every picture converted\n"

@@ -279,7 +279,7 @@ void LoadPicture(const std::string& name, int inFd, TPicture& picture) {
   } else {
     [[maybe_unused]] const std::string head = CheckPictureFile(name);
 #if KARVELIN_HAVE_FORMATS
-    // PNG, JPEG and Netpbm files go by their content, whatever their name, unless the name
+    // PNG, JPEG, GIF, WebP and Netpbm files go by their content, whatever their name, unless the name
     // claims one of the window's kinds.
     if (!IsWindowExtension(FileExtension(name))) {
       if (const auto format = PictureFormatOfContent(head)) {

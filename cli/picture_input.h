@@ -2,7 +2,7 @@
 
 // The pictures that karvelin-matrix reads: files by their extension, as the window loads them,
 // and standard input by its first bytes. Where the tool is built with the picture formats
-// library, PNG, JPEG and Netpbm files go by their first bytes, whatever their name, unless it
+// library, PNG, JPEG, GIF, WebP and Netpbm files go by their first bytes, whatever their name, unless it
 // ends in one of the window's extensions (.bmp, .ico, .wmf, .emf).
 
 #include <memory>

@@ -37,6 +37,9 @@ constexpr const TMessage* kMessagesInOrder[] = {
     &kMsgWriteFailed,     &kMsgCannotReplace,    &kMsgPngInvalid,       &kMsgJpegInvalid,
     &kMsgNetpbmInvalid,   &kMsgNetpbmMagic,      &kMsgNetpbmHeaderEnd,  &kMsgNetpbmWidth,
     &kMsgNetpbmHeight,    &kMsgNetpbmMaxval,     &kMsgNetpbmSample,     &kMsgNetpbmField,
+    &kMsgGifInvalid,      &kMsgGifLibrary,       &kMsgGifNoImage,       &kMsgGifNoPalette,
+    &kMsgGifScreen,       &kMsgGifFrameOutside,  &kMsgGifExtensions,    &kMsgWebpInvalid,
+    &kMsgWebpLibrary,
 };
 
 constexpr bool InOrder() {

@@ -41,6 +41,15 @@ enum class TMessageId : unsigned char {
   NetpbmMaxval,
   NetpbmSample,
   NetpbmField,
+  GifInvalid,
+  GifLibrary,
+  GifNoImage,
+  GifNoPalette,
+  GifScreen,
+  GifFrameOutside,
+  GifExtensions,
+  WebpInvalid,
+  WebpLibrary,
   Count  // not a message
 };
 
@@ -97,5 +106,21 @@ inline constexpr TMessage kMsgNetpbmMaxval{TMessageId::NetpbmMaxval, "Höchstwer
 inline constexpr TMessage kMsgNetpbmSample{TMessageId::NetpbmSample, "Abtastwert %s"};
 // A PAM header line, in the file's own words (WIDTH, DEPTH 3 GRAYSCALE, TUPLTYPE ...).
 inline constexpr TMessage kMsgNetpbmField{TMessageId::NetpbmField, "%s"};
+
+// What is wrong in a GIF or WebP file: the library's own text (giflib's GifErrorString, a name
+// for libwebp's status), or one of the GIF reader's reasons.
+inline constexpr TMessage kMsgGifInvalid{TMessageId::GifInvalid, "GIF-Datei ist ungültig (%s)"};
+inline constexpr TMessage kMsgGifLibrary{TMessageId::GifLibrary, "giflib meldet „%s“"};
+inline constexpr TMessage kMsgGifNoImage{TMessageId::GifNoImage, "kein Bild"};
+inline constexpr TMessage kMsgGifNoPalette{TMessageId::GifNoPalette, "keine Farbtabelle"};
+// "%s" is the size, "W × H".
+inline constexpr TMessage kMsgGifScreen{TMessageId::GifScreen, "Bildfläche %s"};
+// "%s" is the image's place and size on the screen, "X, Y, W × H".
+inline constexpr TMessage kMsgGifFrameOutside{TMessageId::GifFrameOutside,
+                                              "Bild %s außerhalb der Bildfläche"};
+inline constexpr TMessage kMsgGifExtensions{TMessageId::GifExtensions,
+                                            "mehr als 16 MiB Erweiterungen vor dem ersten Bild"};
+inline constexpr TMessage kMsgWebpInvalid{TMessageId::WebpInvalid, "WebP-Datei ist ungültig (%s)"};
+inline constexpr TMessage kMsgWebpLibrary{TMessageId::WebpLibrary, "libwebp meldet „%s“"};
 
 }  // namespace karvelin

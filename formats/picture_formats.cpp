@@ -21,6 +21,10 @@ std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noex
        head[2] == '\r' || head[2] == '#')) {
     return TPictureFormat::Netpbm;
   }
+  if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a")) return TPictureFormat::Gif;
+  if (StartsWith(head, "RIFF") && head.size() >= 12 && head.substr(8, 4) == "WEBP") {
+    return TPictureFormat::Webp;
+  }
   return std::nullopt;
 }
 
@@ -28,10 +32,14 @@ std::span<const TPictureFormatInfo> PictureFormats() noexcept {
   static constexpr std::string_view kPng[] = {"png"};
   static constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe", "jfif"};
   static constexpr std::string_view kNetpbm[] = {"pbm", "pgm", "ppm", "pnm", "pam"};
+  static constexpr std::string_view kGif[] = {"gif"};
+  static constexpr std::string_view kWebp[] = {"webp"};
   static constexpr TPictureFormatInfo kFormats[] = {
       {TPictureFormat::Png, "PNG", kPng},
       {TPictureFormat::Jpeg, "JPEG", kJpeg},
       {TPictureFormat::Netpbm, "Netpbm", kNetpbm},
+      {TPictureFormat::Gif, "GIF", kGif},
+      {TPictureFormat::Webp, "WebP", kWebp},
   };
   return kFormats;
 }
@@ -51,13 +59,19 @@ TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> dat
       return ReadJpeg(data);
     case TPictureFormat::Netpbm:
       return ReadNetpbm(data);
+    case TPictureFormat::Gif:
+      return ReadGif(data);
+    case TPictureFormat::Webp:
+      return ReadWebp(data);
   }
   throw EInvalidGraphic(kMsgBitmapInvalid);
 }
 
 TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName) {
-  if (format == TPictureFormat::Png) {
-    if (const auto file = TPositionedFile::Open(NativePath(fileName))) return ReadPngFile(*file);
+  if (format == TPictureFormat::Png || format == TPictureFormat::Gif) {
+    if (const auto file = TPositionedFile::Open(NativePath(fileName))) {
+      return format == TPictureFormat::Png ? ReadPngFile(*file) : ReadGifFile(*file);
+    }
   }
   const TByteBuffer bytes = ReadWholeFile(NativePath(fileName), fileName);
   return ReadPictureData(format, bytes);

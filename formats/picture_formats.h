@@ -1,7 +1,7 @@
 #pragma once
 
 // Readers for the picture formats that only the command-line tool knows: PNG (libpng), JPEG
-// (libjpeg-turbo) and Netpbm (PBM, PGM, PPM and PAM, our own). Each gives a 24-bit raster, the
+// (libjpeg-turbo), GIF (giflib), WebP (libwebp) and Netpbm (PBM, PGM, PPM and PAM, our own). Each gives a 24-bit raster, the
 // same kind of TBitmap that a 24-bit BMP file gives, so the conversion sees no difference.
 //
 // The mapping onto 24-bit colours:
@@ -13,7 +13,13 @@
 // - JPEG: libjpeg-turbo's own conversion of YCbCr to RGB; CMYK and YCCK files (whose inks
 //   Adobe stores inverted) become R = (255 - K) - C x (255 - K) / 255, the product rounded, and
 //   so on for G with M and B with Y;
-// - raw Netpbm samples above the maxval become 255 (plain ones are refused).
+// - raw Netpbm samples above the maxval become 255 (plain ones are refused);
+// - GIF: the first image only, on its logical screen; its local palette, else the global one; an
+//   index past the palette's end is the grey level (i, i, i); the screen outside the image is
+//   index 0, or the transparent index where the image has one; a file without a palette, and an
+//   image reaching outside the screen, are refused;
+// - WebP: libwebp's decoding (lossy: its YUV conversion with fancy upsampling); an animation's
+//   first frame on its canvas, what it leaves uncovered black.
 // These are the values that Pillow's Image.open(f).convert("RGB") gives, except where Pillow 9
 // loses precision: it keeps only the high byte of a 16-bit PNG sample, and clips 16-bit grey
 // (PNG, or PGM above maxval 255) at 255.
@@ -25,11 +31,12 @@
 #include <string_view>
 
 #include "bitmap.h"
+#include "picture_samples.h"
 #include "positioned_file.h"
 
 namespace karvelin {
 
-enum class TPictureFormat { Png, Jpeg, Netpbm };
+enum class TPictureFormat { Png, Jpeg, Netpbm, Gif, Webp };
 
 // The format that a file's first bytes (at least 8 of them when the file has them) show, or none.
 std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noexcept;
@@ -43,7 +50,7 @@ struct TPictureFormatInfo {
 };
 std::span<const TPictureFormatInfo> PictureFormats() noexcept;
 
-// The format's name for messages: "PNG", "JPEG", "Netpbm".
+// The format's name for messages: "PNG", "JPEG", "Netpbm", "GIF", "WebP".
 const char* PictureFormatName(TPictureFormat format) noexcept;
 
 // Reads a picture held in memory. Throws EInvalidGraphic for a file the format's reader refuses,
@@ -52,10 +59,14 @@ const char* PictureFormatName(TPictureFormat format) noexcept;
 TBitmap ReadPng(std::span<const std::uint8_t> data);
 TBitmap ReadJpeg(std::span<const std::uint8_t> data);
 TBitmap ReadNetpbm(std::span<const std::uint8_t> data);
+TBitmap ReadGif(std::span<const std::uint8_t> data);
+TBitmap ReadWebp(std::span<const std::uint8_t> data);
 TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data);
 // A PNG read from the file as libpng asks for its bytes, so that the file is never held beside
 // the raster.
 TBitmap ReadPngFile(const TPositionedFile& file);
+// A GIF read from the file as giflib asks for its bytes, the same way.
+TBitmap ReadGifFile(const TPositionedFile& file);
 // A PNG without interlacing decoded row by row as the conversion needs them, never as a whole
 // raster: the rows of one picture go to the workers in order, one worker decoding at a time. A
 // failure ends the conversion at the row where it happens, with ReadPng's message. nullptr for
@@ -73,6 +84,14 @@ std::unique_ptr<TPictureRaster> OpenJpegStream(std::unique_ptr<TPositionedFile> 
 // ReadNetpbm does for a header it refuses or data too short for the declared size; no raster
 // limit applies.
 std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile> file);
+
+// The 16-bit samples (picture_samples.h) of a GIF's or a WebP's pixels as ReadGif and ReadWebp
+// give them, decoded whole here (a GIF's indices, a WebP's 8-bit red, green, blue and alpha are
+// held, widened row by row), with the readers' messages and limits. Alpha: 0 for a GIF's
+// transparent index, 65535 for the others; a WebP's alpha x 257 (65535 without alpha).
+std::unique_ptr<TSampleRows> OpenGifSamples(std::span<const std::uint8_t> data);
+std::unique_ptr<TSampleRows> OpenGifSamples(const TPositionedFile& file);
+std::unique_ptr<TSampleRows> OpenWebpSamples(std::span<const std::uint8_t> data);
 
 // Reads the file (a UTF-8 path) whole and then its picture. Throws as above, and EFOpenError
 // when the file cannot be opened.

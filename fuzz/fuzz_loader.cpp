@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "bitmap_limits.h"
 #include "support/picture_seeds.h"
@@ -23,13 +25,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if KARVELIN_HAVE_FORMATS
   // The command-line tool's formats, each over every input whatever its first bytes.
   for (const auto format : {karvelin::TPictureFormat::Png, karvelin::TPictureFormat::Jpeg,
-                            karvelin::TPictureFormat::Netpbm}) {
+                            karvelin::TPictureFormat::Netpbm, karvelin::TPictureFormat::Gif,
+                            karvelin::TPictureFormat::Webp}) {
     try {
       karvelin::TBitmap b = karvelin::ReadPictureData(format, std::span(data, size));
       karvelin::test::TouchPixels(b);
     } catch (const karvelin::Exception&) {
     }
   }
+  // The 16-bit samples of GIF and WebP, every row.
+  const auto readAll = [](std::unique_ptr<karvelin::TSampleRows> (*open)(std::span<const std::uint8_t>),
+                          std::span<const std::uint8_t> bytes) {
+    try {
+      const auto rows = open(bytes);
+      std::vector<karvelin::TSample16> row(static_cast<std::size_t>(rows->Width()));
+      for (int y = 0; y < rows->Height(); ++y) {
+        int done = 0;
+        rows->NextRows(row, done);
+      }
+    } catch (const karvelin::Exception&) {
+    }
+  };
+  readAll(karvelin::OpenGifSamples, std::span(data, size));
+  readAll(karvelin::OpenWebpSamples, std::span(data, size));
 #endif
   return 0;
 }

@@ -2,7 +2,8 @@
 # Compares what a cross build's karvelin-matrix writes with the native build's, byte for byte:
 # a few pictures (24-bit bottom-up with row padding, 8-bit indexed top-down, 1-bit) times every
 # number form, standard output and input, --output-dir and -o files, a non-ASCII file name and
-# separator; and the PNG, JPEG and Netpbm files of the native build's comparison with Pillow.
+# separator; and the PNG, JPEG, GIF, WebP and Netpbm files of the native build's comparison with
+# Pillow.
 #   scripts/cross-compare.sh NATIVE_BUILD_DIR CROSS_BUILD_DIR mingw|aarch64
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: scripts/cross-compare.sh NATIVE_BUILD CROSS_BUILD mingw|aarch64" >&2; exit 2; }
@@ -115,7 +116,8 @@ check "-o Ausgabe-€ж.txt" "Ausgabe-€ж-native.txt" "Ausgabe-€ж.txt"
 
 # The other picture formats: the files that tests/formats/compare_with_pillow.py makes for the
 # native build (every PNG colour type at every depth, interlaced, with tRNS; JPEG grey, colour,
-# progressive, CMYK; Netpbm), made by its own tables and named apart by their extension.
+# progressive, CMYK; Netpbm; GIF and WebP of every kind), made by its own tables and named apart
+# by their extension.
 mkdir formats
 /usr/bin/python3 - "$root/tests/formats" "$work/formats" >formats.list <<'EOF'
 import os, shutil, sys
@@ -127,6 +129,8 @@ import compare_with_pillow as table
 table.png_table()
 table.jpeg_table()
 table.netpbm_table()
+table.gif_table()
+table.webp_table()
 for name, _ in table.pending:
     stem, extension = os.path.splitext(name)
     copy = "%s_%s%s" % (stem, extension[1:], extension)

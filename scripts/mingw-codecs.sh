@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KARVELIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/karvelin}/mingw-codecs
 # Bumped whenever the way of building below changes, so that old builds are not reused.
-recipe=2
+recipe=3
 toolchain=$root/cmake/toolchains/x86_64-w64-mingw32.cmake
 mingw=/usr/x86_64-w64-mingw32
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -110,10 +110,13 @@ build_webp() {  # SOURCE_DIR PREFIX
     -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
     -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
     -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
-  cmake --build "$1/build" -j "$jobs" --target webp
+  # libwebpdemux too: an animation's first frame.
+  cmake --build "$1/build" -j "$jobs" --target webp webpdemux
   mkdir -p "$2/include/webp"
-  cp "$1/src/webp/decode.h" "$1/src/webp/encode.h" "$1/src/webp/types.h" "$2/include/webp/"
+  cp "$1/src/webp/decode.h" "$1/src/webp/encode.h" "$1/src/webp/types.h" \
+    "$1/src/webp/demux.h" "$1/src/webp/mux_types.h" "$2/include/webp/"
   cp "$1/build/libwebp.a" "$2/lib/libwebp.a"
+  cp "$1/build/libwebpdemux.a" "$2/lib/libwebpdemux.a"
   cp "$1/COPYING" "$2/LICENSE"
 }
 
@@ -179,6 +182,7 @@ set(GIF_LIBRARY "$gif/lib/libgif.a" CACHE FILEPATH "" FORCE)
 set(GIF_INCLUDE_DIR "$gif/include" CACHE PATH "" FORCE)
 set(WEBP_LIBRARY "$webp/lib/libwebp.a" CACHE FILEPATH "" FORCE)
 set(WEBP_INCLUDE_DIR "$webp/include" CACHE PATH "" FORCE)
+set(WEBPDEMUX_LIBRARY "$webp/lib/libwebpdemux.a" CACHE FILEPATH "" FORCE)
 set(ZLIB_LIBRARY "$mingw/lib/libz.a" CACHE FILEPATH "" FORCE)
 set(ZLIB_INCLUDE_DIR "$mingw/include" CACHE PATH "" FORCE)
 set(KARVELIN_LIBRARY_LICENSES "$png/LICENSE;$jpeg/LICENSE;$tiff/LICENSE;$gif/LICENSE;$webp/LICENSE;$zlib" CACHE STRING "" FORCE)

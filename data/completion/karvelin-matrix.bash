@@ -47,6 +47,6 @@ _comp_karvelin_matrix()
     fi
     # The extensions of the tool's table of what it reads (PictureExtensions in cli/arguments.h);
     # PNG, JPEG and Netpbm files go by their content, whatever their name.
-    _filedir '@(bmp|BMP|ico|ICO|wmf|WMF|emf|EMF|png|PNG|jpg|JPG|jpeg|JPEG|jpe|JPE|jfif|JFIF|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|pam|PAM)'
+    _filedir '@(bmp|BMP|ico|ICO|wmf|WMF|emf|EMF|png|PNG|jpg|JPG|jpeg|JPEG|jpe|JPE|jfif|JFIF|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|pam|PAM|gif|GIF|webp|WEBP)'
 } &&
     complete -F _comp_karvelin_matrix karvelin-matrix

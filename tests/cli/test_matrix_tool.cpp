@@ -134,7 +134,8 @@ TRun RunWithInput(const fs::path& input, bool pipe, const std::vector<std::strin
 }
 
 TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
-  WriteFile(dir_ / "gif.bmp", "GIF89a rest of a GIF file");
+  WriteFile(dir_ / "gif.bmp", std::string_view("GIF89a\1\0\1\0\0\0\0;", 14));
+  WriteFile(dir_ / "qoi.bmp", "qoif rest of a QOI file");
   WriteFile(dir_ / "png.bmp", "\x89PNG\r\n\x1A\n rest of a PNG file");
   WriteFile(dir_ / "two.ppm", "P3 2 1 255  1 2 3  255 255 255\n");
   WriteFile(dir_ / "icon.ico",
@@ -148,12 +149,14 @@ TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {
     std::string err;
   } cases[] = {
     {"pic.bmp", 0, kSixPixelsWinRgb, ""},
-    {"gif.bmp", 1, "", "standard input: is not a BMP file (GIF)\n"},
+    {"qoi.bmp", 1, "", "standard input: is not a BMP file (QOI)\n"},
 #if KARVELIN_HAVE_FORMATS
     {"two.ppm", 0, "197121\t16777215\t\r\n", ""},
+    {"gif.bmp", 1, "", "standard input: invalid GIF file (no image)\n"},
     {"png.bmp", 1, "",
      "standard input: invalid PNG file (libpng: \"t[20]of: invalid chunk type\")\n"},
 #else
+    {"gif.bmp", 1, "", "standard input: is not a BMP file (GIF)\n"},
     {"png.bmp", 1, "", "standard input: is not a BMP file (PNG)\n"},
 #endif
     {"icon.ico", 1, "",

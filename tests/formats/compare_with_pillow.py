@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""karvelin-matrix's pixels of PNG, JPEG and Netpbm files against Pillow's.
+"""karvelin-matrix's pixels of PNG, JPEG, GIF, WebP and Netpbm files against Pillow's.
 
-Makes a table of small files with Pillow, ImageMagick and a PNG and Netpbm writer of its own
-(for the colour type, depth and maxval combinations that neither tool writes on request), runs
+Makes a table of small files with Pillow, ImageMagick and a PNG, GIF and Netpbm writer of its
+own (for the colour type, depth and maxval combinations that neither tool writes on request, and
+GIFs whose first image does not cover the screen or uses indices past its palette), runs
 karvelin-matrix --form winrgb over all of them at once and compares every pixel with
 Image.open(reference).convert("RGB"). The reference is the file itself, except where Pillow
 cannot read the file at full precision: a 16-bit PNG (Pillow keeps only each sample's high
@@ -125,6 +126,70 @@ def write_netpbm(name, kind, samples, maxval=None, tuple_type=None, comment=True
         body = flat.astype(">u2" if maxval > 255 else "u1").tobytes()
     with open(path(name), "wb") as f:
         f.write(head + body)
+    return name
+
+
+def gif_lzw(indices, code_size):
+    """LZW image data of literal codes only, a clear code before the table would widen them."""
+    clear = 1 << code_size
+    codes = [clear]
+    run = 0
+    for v in indices:
+        if run == clear - 3:
+            codes.append(clear)
+            run = 0
+        codes.append(int(v))
+        run += 1
+    codes.append(clear + 1)
+    bits = count = 0
+    packed = bytearray()
+    for code in codes:
+        bits |= code << count
+        count += code_size + 1
+        while count >= 8:
+            packed.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        packed.append(bits)
+    data = bytes([code_size])
+    for i in range(0, len(packed), 255):
+        data += bytes([len(packed[i:i + 255])]) + packed[i:i + 255]
+    return data + b"\0"
+
+
+def gif_table_bytes(colors, bits):
+    table = b"".join(bytes(c) for c in colors)
+    return table + bytes(3 * (1 << bits) - len(table))
+
+
+def write_gif(name, screen, frames, palette=None, bits=None, background=0):
+    """frames: dicts of x, y, indices (h, w), and optionally local (palette), transparency,
+    interlace. A palette of `bits` bits; index values may lie past the colours given."""
+    bits = bits or max(1, (len(palette) - 1).bit_length()) if palette is not None else 0
+    flags = 0x80 | (bits - 1) if palette is not None else 0
+    data = b"GIF89a" + struct.pack("<HHBBB", screen[0], screen[1], flags, background, 0)
+    if palette is not None:
+        data += gif_table_bytes(palette, bits)
+    for frame in frames:
+        if frame.get("transparency") is not None:
+            data += b"\x21\xf9\x04" + bytes([1, 0, 0, frame["transparency"], 0])
+        indices = frame["indices"]
+        h, w = indices.shape
+        local = frame.get("local")
+        local_bits = max(1, (len(local) - 1).bit_length()) if local is not None else 0
+        image_flags = (0x80 | (local_bits - 1)) if local is not None else 0
+        rows = list(range(h))
+        if frame.get("interlace"):
+            image_flags |= 0x40
+            rows = [y for first, step in ((0, 8), (4, 8), (2, 4), (1, 2))
+                    for y in range(first, h, step)]
+        data += b"," + struct.pack("<HHHHB", frame["x"], frame["y"], w, h, image_flags)
+        if local is not None:
+            data += gif_table_bytes(local, local_bits)
+        data += gif_lzw(indices[rows].reshape(-1), 8)
+    with open(path(name), "wb") as f:
+        f.write(data + b";")
     return name
 
 
@@ -320,6 +385,67 @@ def netpbm_table():
     compare("magick.pam", "magick_pam.ppm")
 
 
+def gif_table():
+    photo = Image.fromarray(samples(255, 3).astype(np.uint8))
+    compare(pillow_save("pillow_p.gif", photo.convert("P", palette=Image.ADAPTIVE, colors=40)))
+    compare(pillow_save("pillow_rgb.gif", photo))
+    compare(pillow_save("pillow_l.gif", photo.convert("L")))
+    compare(pillow_save("pillow_1.gif", photo.convert("1")))
+    compare(pillow_save("pillow_trns.gif", photo.convert("P", palette=Image.ADAPTIVE, colors=8),
+                        transparency=2))
+    # Pillow interlaces sides of 16 and more only.
+    big = Image.fromarray(rng.integers(0, 256, size=(19, 23, 3)).astype(np.uint8))
+    compare(pillow_save("pillow_interlaced.gif", big.convert("P", palette=Image.ADAPTIVE,
+                                                            colors=30), interlace=True))
+    frames = [Image.fromarray(samples(255, 3).astype(np.uint8)).convert("P") for _ in range(3)]
+    compare(pillow_save("pillow_frames.gif", frames[0], save_all=True, append_images=frames[1:],
+                        duration=30, loop=0))
+    compare(magick("magick.gif", "source8.ppm"))
+    compare(magick("magick_interlaced.gif", "source8.ppm", "-interlace", "GIF"))
+    # Our own: the first image inside the screen (outside: index 0, or the transparent index),
+    # a local palette, indices past the palette (grey levels in Pillow), and endless frames.
+    palette = [tuple(int(c) for c in rng.integers(0, 256, 3)) for _ in range(16)]
+    inner = rng.integers(0, 16, size=(4, 9))
+    compare(write_gif("inner.gif", (W, H), [dict(x=2, y=1, indices=inner)], palette,
+                      background=5))
+    compare(write_gif("inner_trns.gif", (W, H), [dict(x=4, y=3, indices=inner, transparency=7)],
+                      palette))
+    compare(write_gif("inner_interlaced_local.gif", (W, H + 10),
+                      [dict(x=1, y=0, indices=rng.integers(0, 8, size=(H + 9, 11)),
+                            local=palette[8:], interlace=True, transparency=3)], palette))
+    compare(write_gif("past_palette.gif", (W, H), [dict(x=0, y=0,
+                                                       indices=rng.integers(0, 256, (H, W)))],
+                      palette[:5], bits=3))
+    compare(write_gif("endless_frames.gif", (W, H),
+                      [dict(x=0, y=0, indices=rng.integers(0, 16, (H, W)))] +
+                      [dict(x=1, y=1, indices=rng.integers(0, 16, (2, 2)))] * 20000, palette))
+
+
+def webp_table():
+    photo = Image.fromarray(samples(255, 3).astype(np.uint8))
+    alpha = Image.fromarray(samples(255, 4).astype(np.uint8))
+    # Alpha 0 over the left half, where lossy encoding may replace the colours.
+    holes = np.array(alpha)
+    holes[:, : W // 2, 3] = 0
+    holes = Image.fromarray(holes)
+    compare(pillow_save("pillow_lossless.webp", photo, lossless=True))
+    compare(pillow_save("pillow_lossless_alpha.webp", alpha, lossless=True))
+    compare(pillow_save("pillow_lossless_exact.webp", holes, lossless=True, exact=True))
+    compare(pillow_save("pillow_lossy.webp", photo, quality=80))
+    compare(pillow_save("pillow_lossy_q5.webp", photo, quality=5, method=6))
+    compare(pillow_save("pillow_lossy_alpha.webp", alpha, quality=70))
+    compare(pillow_save("pillow_lossy_holes.webp", holes, quality=70))
+    big = Image.fromarray(rng.integers(0, 256, size=(37, 53, 4)).astype(np.uint8))
+    compare(pillow_save("pillow_lossy_big_alpha.webp", big, quality=90))
+    frames = [Image.fromarray(samples(255, 4).astype(np.uint8)) for _ in range(3)]
+    compare(pillow_save("pillow_animated.webp", frames[0], save_all=True,
+                        append_images=frames[1:], duration=40))
+    compare(pillow_save("pillow_animated_lossless.webp", frames[0], save_all=True,
+                        append_images=frames[1:], duration=40, lossless=True))
+    compare(magick("magick.webp", "source8.ppm"))
+    compare(magick("magick_lossless.webp", "source8.ppm", "-define", "webp:lossless=true"))
+
+
 # --- Hostile files ---------------------------------------------------------------------------
 
 def hostile_table():
@@ -349,7 +475,30 @@ def hostile_table():
     while good_jpeg[end] != 0xFF or good_jpeg[end + 1] == 0 or 0xD0 <= good_jpeg[end + 1] <= 0xD7:
         end += 1
     many_scans = good_jpeg[:end] + good_jpeg[first:end] * 600 + good_jpeg[end:]
+    good_gif = open(path("pillow_p.gif"), "rb").read()
+    good_webp = open(path("pillow_lossless.webp"), "rb").read()
+    lossy_webp = open(path("pillow_lossy_alpha.webp"), "rb").read()
+    image_at = good_gif.index(b",", 13 + 3 * 64)  # behind the global palette of 64 entries
+    outside = bytearray(good_gif)
+    outside[image_at + 1] = 1
+    garbage = bytearray(good_gif)
+    garbage[image_at + 12:image_at + 20] = b"\xff" * 8
+    comments = b"".join(b"!\xfe" + (b"\xff" + b"c" * 255) * 1000 + b"\0" for _ in range(70))
+    # A VP8X header with the animation flag and a canvas of 60000 x 60000.
+    vp8x = b"VP8X" + struct.pack("<I", 10) + b"\x02\0\0\0" + (59999).to_bytes(3, "little") * 2
+    huge_webp = b"RIFF" + struct.pack("<I", 4 + len(vp8x)) + b"WEBP" + vp8x
     cases = {
+        "truncated.gif": good_gif[: len(good_gif) // 2],
+        "huge_screen.gif": b"GIF89a\xff\xff\xff\xff\0\0\0" + good_gif[13 + 3 * 64:],
+        "outside.gif": bytes(outside),
+        "lzw_garbage.gif": bytes(garbage),
+        "no_palette.gif": b"GIF89a\1\0\1\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\0;",
+        "no_image.gif": good_gif[:image_at] + b";",
+        "endless_comments.gif": good_gif[:image_at] + comments + good_gif[image_at:],
+        "truncated.webp": good_webp[: len(good_webp) // 2],
+        "truncated_lossy.webp": lossy_webp[: len(lossy_webp) * 2 // 3],
+        "huge.webp": huge_webp,
+        "garbage.webp": good_webp[:30] + bytes(len(good_webp) - 30),
         "truncated.png": good_png[: len(good_png) // 2],
         "bad_crc.png": bytes(bad_crc),
         "huge_ihdr.png": huge + chunk(b"IEND", b""),
@@ -393,6 +542,8 @@ def main():
     png_table()
     jpeg_table()
     netpbm_table()
+    gif_table()
+    webp_table()
     run_comparisons()
     hostile_table()
     if failures:
