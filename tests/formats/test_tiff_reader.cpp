@@ -649,6 +649,35 @@ TEST(Tiff, HostileFilesAreRefusedBeforeTheirCost) {
   }
 }
 
+// A strip's compressed data that goes on far beyond the strip: libtiff inflates as much as the
+// strip holds and no more (that the cost stays the strip's is a benchmark figure; here 64 MiB
+// of zeros follow one pixel in a file of some kilobytes).
+TEST(Tiff, AStripsDataIsDecodedUpToTheStripOnly) {
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  std::vector<std::uint8_t> packed(1 << 20);
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  std::uint8_t pixel[] = {30, 20, 10};
+  z.next_in = pixel;
+  z.avail_in = sizeof pixel;
+  ASSERT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+  std::vector<std::uint8_t> zeros(1 << 16);
+  for (int i = 0; i < 1024; ++i) {
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(zeros.size());
+    ASSERT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+  }
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  const std::vector<std::uint8_t> bytes = BuildTiff(
+      RgbTags(1, 1, 1, COMPRESSION_ADOBE_DEFLATE, {static_cast<std::uint32_t>(packed.size())}),
+      packed);
+  EXPECT_LT(bytes.size(), 200000u);
+  EXPECT_EQ(Pixels(ReadTiff(bytes)), (std::vector<TColor>{0x0A141E}));
+}
+
 TEST(Tiff, ContentDecidesTheFormat) {
   for (const std::string_view head : {std::string_view("II*\0", 4), std::string_view("MM\0*", 4),
                                       std::string_view("II+\0", 4), std::string_view("MM\0+", 4)}) {
