@@ -34,7 +34,7 @@ namespace {
 constexpr std::uint32_t kWidth = 37;  // three tiles of 16 and a part; odd for bit packing
 constexpr std::uint32_t kHeight = 11;
 
-struct TSpec {
+struct TTiffCase {
   const char* Name = "";
   std::uint16_t Bits = 8;
   std::uint16_t Photometric = PHOTOMETRIC_MINISBLACK;
@@ -49,11 +49,11 @@ struct TSpec {
 };
 
 // A sample of the test pictures: every value of the depth comes up, its ends included.
-std::uint32_t SampleOf(const TSpec& spec, std::uint32_t x, std::uint32_t y, unsigned s, int page) {
-  const std::uint32_t max = (std::uint32_t{1} << spec.Bits) - 1;
+std::uint32_t SampleOf(const TTiffCase& picture, std::uint32_t x, std::uint32_t y, unsigned s, int page) {
+  const std::uint32_t max = (std::uint32_t{1} << picture.Bits) - 1;
   const std::uint32_t v = (x * 2654435761u) ^ (y * 40503u) ^ (s * 977u) ^ (page * 131u);
   if (x == 0) return y % 2 ? max : 0;
-  if (spec.Photometric == PHOTOMETRIC_YCBCR) return (x * 7 + y * 13 + s * 50) % 256;  // smooth
+  if (picture.Photometric == PHOTOMETRIC_YCBCR) return (x * 7 + y * 13 + s * 50) % 256;  // smooth
   return (v >> 7) % (max + 1);
 }
 
@@ -94,41 +94,41 @@ void PackRow(std::vector<std::uint8_t>& out, const std::vector<std::uint32_t>& s
   }
 }
 
-// Writes the test picture of `spec` with libtiff; returns the file's bytes.
-std::vector<std::uint8_t> WriteTiff(const TSpec& spec, const std::string& path,
+// Writes the test picture `picture` with libtiff; returns the file's bytes.
+std::vector<std::uint8_t> WriteTiff(const TTiffCase& picture, const std::string& path,
                                     std::uint32_t width = kWidth, std::uint32_t height = kHeight) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   EXPECT_NE(tiff, nullptr);
-  const unsigned planes = spec.Planar == PLANARCONFIG_SEPARATE ? spec.Samples : 1;
-  const unsigned perPlane = planes == 1 ? spec.Samples : 1;
-  for (int page = 0; page < spec.Pages; ++page) {
+  const unsigned planes = picture.Planar == PLANARCONFIG_SEPARATE ? picture.Samples : 1;
+  const unsigned perPlane = planes == 1 ? picture.Samples : 1;
+  for (int page = 0; page < picture.Pages; ++page) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.Bits);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.Samples);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.Planar);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.Compression);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.Photometric);
-    if (spec.Compression == COMPRESSION_JPEG) {
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, picture.Bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, picture.Samples);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, picture.Planar);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, picture.Compression);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, picture.Photometric);
+    if (picture.Compression == COMPRESSION_JPEG) {
       TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
-      if (spec.Photometric == PHOTOMETRIC_YCBCR) {
+      if (picture.Photometric == PHOTOMETRIC_YCBCR) {
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
       }
     }
-    if (!spec.Extra.empty() && spec.WriteExtraTag) {
-      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(spec.Extra.size()),
-                   spec.Extra.data());
+    if (!picture.Extra.empty() && picture.WriteExtraTag) {
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(picture.Extra.size()),
+                   picture.Extra.data());
     }
     std::vector<std::uint16_t> map[3];
-    if (spec.Photometric == PHOTOMETRIC_PALETTE) {
+    if (picture.Photometric == PHOTOMETRIC_PALETTE) {
       for (unsigned c = 0; c < 3; ++c) {
-        for (std::uint32_t i = 0; i < (1u << spec.Bits); ++i) map[c].push_back(MapEntry(c, i));
+        for (std::uint32_t i = 0; i < (1u << picture.Bits); ++i) map[c].push_back(MapEntry(c, i));
       }
       TIFFSetField(tiff, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
     }
-    if (spec.Pages > 1) {
+    if (picture.Pages > 1) {
       TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-      TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, spec.Pages);
+      TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, picture.Pages);
     }
     // One row of one plane, packed.
     const auto rowOf = [&](std::uint32_t y, unsigned plane, std::uint32_t x0, std::uint32_t n) {
@@ -136,14 +136,14 @@ std::vector<std::uint8_t> WriteTiff(const TSpec& spec, const std::string& path,
       for (std::uint32_t x = x0; x < x0 + n; ++x) {
         for (unsigned s = 0; s < perPlane; ++s) {
           samples.push_back(
-              x < width && y < height ? SampleOf(spec, x, y, planes == 1 ? s : plane, page) : 0);
+              x < width && y < height ? SampleOf(picture, x, y, planes == 1 ? s : plane, page) : 0);
         }
       }
       std::vector<std::uint8_t> bytes;
-      PackRow(bytes, samples, spec.Bits);
+      PackRow(bytes, samples, picture.Bits);
       return bytes;
     };
-    if (spec.Tiled) {
+    if (picture.Tiled) {
       TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
       TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
       for (unsigned p = 0; p < planes; ++p) {
@@ -161,7 +161,7 @@ std::vector<std::uint8_t> WriteTiff(const TSpec& spec, const std::string& path,
         }
       }
     } else {
-      const std::uint32_t rowsPerStrip = spec.Compression == COMPRESSION_JPEG ? 8 : 3;
+      const std::uint32_t rowsPerStrip = picture.Compression == COMPRESSION_JPEG ? 8 : 3;
       TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
       for (unsigned p = 0; p < planes; ++p) {
         for (std::uint32_t y = 0; y < height; y += rowsPerStrip) {
@@ -191,39 +191,39 @@ std::uint32_t Round(std::uint64_t v, std::uint64_t to, std::uint64_t max) {
 }
 
 // What the reader must give: the 24-bit colour and the 16-bit samples of every pixel.
-void Expected(const TSpec& spec, int page, std::vector<TColor>& colours,
+void Expected(const TTiffCase& picture, int page, std::vector<TColor>& colours,
               std::vector<TSample16>& samples) {
-  const std::uint32_t max = (std::uint32_t{1} << spec.Bits) - 1;
-  const unsigned colourSamples = spec.Photometric == PHOTOMETRIC_RGB       ? 3
-                                 : spec.Photometric == PHOTOMETRIC_SEPARATED ? 4
+  const std::uint32_t max = (std::uint32_t{1} << picture.Bits) - 1;
+  const unsigned colourSamples = picture.Photometric == PHOTOMETRIC_RGB       ? 3
+                                 : picture.Photometric == PHOTOMETRIC_SEPARATED ? 4
                                                                              : 1;
   int alpha = -1;
   bool associated = false;
-  for (std::size_t i = 0; i < spec.Extra.size(); ++i) {
-    if (spec.Extra[i] != EXTRASAMPLE_UNSPECIFIED || !spec.WriteExtraTag) {
+  for (std::size_t i = 0; i < picture.Extra.size(); ++i) {
+    if (picture.Extra[i] != EXTRASAMPLE_UNSPECIFIED || !picture.WriteExtraTag) {
       alpha = static_cast<int>(colourSamples + i);
-      associated = spec.WriteExtraTag && spec.Extra[i] == EXTRASAMPLE_ASSOCALPHA;
+      associated = picture.WriteExtraTag && picture.Extra[i] == EXTRASAMPLE_ASSOCALPHA;
       break;
     }
   }
   for (std::uint32_t y = 0; y < kHeight; ++y) {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       std::uint32_t c[4];
-      for (unsigned s = 0; s < colourSamples; ++s) c[s] = SampleOf(spec, x, y, s, page);
-      const std::uint32_t a = alpha < 0 ? max : SampleOf(spec, x, y, alpha, page);
-      if (spec.Photometric == PHOTOMETRIC_MINISWHITE) c[0] = max - c[0];
+      for (unsigned s = 0; s < colourSamples; ++s) c[s] = SampleOf(picture, x, y, s, page);
+      const std::uint32_t a = alpha < 0 ? max : SampleOf(picture, x, y, alpha, page);
+      if (picture.Photometric == PHOTOMETRIC_MINISWHITE) c[0] = max - c[0];
       if (associated) {
         for (unsigned s = 0; s < colourSamples; ++s) {
           c[s] = a == 0 ? 0 : std::min(max, c[s] * max / a);
         }
       }
       std::uint32_t rgb8[3], rgb16[3];
-      if (spec.Photometric == PHOTOMETRIC_PALETTE) {
+      if (picture.Photometric == PHOTOMETRIC_PALETTE) {
         for (unsigned k = 0; k < 3; ++k) {
           rgb8[k] = MapEntry(k, c[0]) >> 8;
           rgb16[k] = MapEntry(k, c[0]);
         }
-      } else if (spec.Photometric == PHOTOMETRIC_SEPARATED) {
+      } else if (picture.Photometric == PHOTOMETRIC_SEPARATED) {
         for (unsigned k = 0; k < 3; ++k) {
           // (255 - K) x (255 - C) / 255, rounded: the same as Pillow's form of it.
           rgb8[k] = Round((255 - c[3]) * (255 - c[k]), 1, 255);
@@ -311,7 +311,7 @@ std::vector<TSample16> AllSamples(TSampleRows& rows) {
 TEST(Tiff, EveryKindReadsWholeStreamedAndAsSamples) {
   const std::uint16_t extraUnassociated[] = {EXTRASAMPLE_UNASSALPHA};
   const std::uint16_t extraAssociated[] = {EXTRASAMPLE_ASSOCALPHA};
-  std::vector<TSpec> specs = {
+  std::vector<TTiffCase> pictures = {
       {.Name = "grey1", .Bits = 1},
       {.Name = "grey1 white g4", .Bits = 1, .Photometric = PHOTOMETRIC_MINISWHITE,
        .Compression = COMPRESSION_CCITTFAX4},
@@ -357,17 +357,17 @@ TEST(Tiff, EveryKindReadsWholeStreamedAndAsSamples) {
   // Whatever else Debian's libtiff writes and reads.
   for (const std::uint16_t compression : {COMPRESSION_LZMA, COMPRESSION_ZSTD}) {
     if (TIFFIsCODECConfigured(compression)) {
-      specs.push_back({.Name = compression == COMPRESSION_LZMA ? "rgb16 lzma" : "rgb16 zstd",
+      pictures.push_back({.Name = compression == COMPRESSION_LZMA ? "rgb16 lzma" : "rgb16 zstd",
                        .Bits = 16, .Photometric = PHOTOMETRIC_RGB, .Samples = 3,
                        .Compression = compression});
     }
   }
-  for (const TSpec& spec : specs) {
-    SCOPED_TRACE(spec.Name);
-    const std::vector<std::uint8_t> bytes = WriteTiff(spec, TempPath("kind.tif"));
+  for (const TTiffCase& picture : pictures) {
+    SCOPED_TRACE(picture.Name);
+    const std::vector<std::uint8_t> bytes = WriteTiff(picture, TempPath("kind.tif"));
     std::vector<TColor> colours;
     std::vector<TSample16> samples;
-    Expected(spec, 0, colours, samples);
+    Expected(picture, 0, colours, samples);
 
     const TBitmap whole = ReadTiff(bytes);
     ASSERT_EQ(whole.Width(), int{kWidth});
@@ -379,7 +379,7 @@ TEST(Tiff, EveryKindReadsWholeStreamedAndAsSamples) {
     int failedRow = 0;
     std::string failure;
     EXPECT_EQ(StreamedPixels(*stream, failedRow, failure), Pixels(whole)) << failure;
-    if (!spec.Exact) {
+    if (!picture.Exact) {
       // libjpeg's pixels: those of libtiff's own RGBA reading (which sets the same RGB mode).
       TIFF* tiff = TIFFOpen(file.Path.c_str(), "r");
       ASSERT_NE(tiff, nullptr);
@@ -400,23 +400,23 @@ TEST(Tiff, EveryKindReadsWholeStreamedAndAsSamples) {
 // The 16-bit samples as the file holds them, by value: 8 bits x 257, 1 bit 0 or 65535 in the
 // photometric's sense, associated alpha divided out, 65535 without alpha.
 TEST(Tiff, SamplesKeepTheirValues) {
-  const auto first = [](const TSpec& spec) {
-    const std::vector<std::uint8_t> bytes = WriteTiff(spec, TempPath("samples.tif"));
+  const auto first = [](const TTiffCase& picture) {
+    const std::vector<std::uint8_t> bytes = WriteTiff(picture, TempPath("samples.tif"));
     return AllSamples(*OpenTiffSamples(std::span<const std::uint8_t>(bytes)));
   };
   // Column 0 of the test pictures is 0 in even rows, the maximum in odd ones.
-  const TSpec grey16{.Name = "grey16", .Bits = 16};
+  const TTiffCase grey16{.Name = "grey16", .Bits = 16};
   const std::vector<TSample16> g16 = first(grey16);
   EXPECT_EQ(g16[0].Red, 0);
   EXPECT_EQ(g16[kWidth].Red, 65535);
   EXPECT_EQ(g16[1].Red, SampleOf(grey16, 1, 0, 0, 0));  // a value that is not a multiple of 257
   EXPECT_NE(g16[1].Red % 257, 0);
   EXPECT_EQ(g16[1].Alpha, 65535);
-  const TSpec white1{.Name = "white1", .Bits = 1, .Photometric = PHOTOMETRIC_MINISWHITE};
+  const TTiffCase white1{.Name = "white1", .Bits = 1, .Photometric = PHOTOMETRIC_MINISWHITE};
   const std::vector<TSample16> w1 = first(white1);
   EXPECT_EQ(w1[0].Green, 65535);  // 0 is white
   EXPECT_EQ(w1[kWidth].Green, 0);
-  const TSpec rgba8{.Name = "rgba8", .Photometric = PHOTOMETRIC_RGB, .Samples = 4,
+  const TTiffCase rgba8{.Name = "rgba8", .Photometric = PHOTOMETRIC_RGB, .Samples = 4,
                     .Extra = {EXTRASAMPLE_ASSOCALPHA}};
   const std::vector<TSample16> a8 = first(rgba8);
   const std::uint32_t alpha = SampleOf(rgba8, 5, 3, 3, 0);
@@ -427,15 +427,15 @@ TEST(Tiff, SamplesKeepTheirValues) {
 }
 
 TEST(Tiff, PagesAreReadOneByOne) {
-  const TSpec spec{.Name = "pages", .Photometric = PHOTOMETRIC_RGB, .Samples = 3,
+  const TTiffCase picture{.Name = "pages", .Photometric = PHOTOMETRIC_RGB, .Samples = 3,
                    .Compression = COMPRESSION_LZW, .Pages = 3};
-  const std::vector<std::uint8_t> bytes = WriteTiff(spec, TempPath("pages.tif"));
+  const std::vector<std::uint8_t> bytes = WriteTiff(picture, TempPath("pages.tif"));
   const TOnDisk file(bytes, "pages.tif");
   for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
     std::vector<TColor> colours;
     std::vector<TSample16> samples;
-    Expected(spec, page - 1, colours, samples);
+    Expected(picture, page - 1, colours, samples);
     EXPECT_EQ(Pixels(ReadPictureData(TPictureFormat::Tiff, bytes, page)), colours);
     int failedRow = 0;
     std::string failure;
@@ -525,14 +525,14 @@ std::vector<TEntry> RgbTags(std::uint32_t width, std::uint32_t height, std::uint
 TEST(Tiff, AFileCutShortFailsAtItsRowTheSameEveryWay) {
   for (const std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE}) {
     SCOPED_TRACE(compression);
-    const TSpec spec{.Name = "cut", .Photometric = PHOTOMETRIC_RGB, .Samples = 3};
+    const TTiffCase picture{.Name = "cut", .Photometric = PHOTOMETRIC_RGB, .Samples = 3};
     std::vector<std::uint8_t> data;
     std::vector<std::uint32_t> sizes;
     for (std::uint32_t y = 0; y < kHeight; y += 3) {
       std::vector<std::uint8_t> strip;
       for (std::uint32_t r = y; r < std::min(kHeight, y + 3); ++r) {
         for (std::uint32_t x = 0; x < kWidth; ++x)
-          for (unsigned s = 0; s < 3; ++s) strip.push_back(static_cast<std::uint8_t>(SampleOf(spec, x, r, s, 0)));
+          for (unsigned s = 0; s < 3; ++s) strip.push_back(static_cast<std::uint8_t>(SampleOf(picture, x, r, s, 0)));
       }
       if (compression != COMPRESSION_NONE) {
         uLongf size = compressBound(static_cast<uLong>(strip.size()));
@@ -548,7 +548,7 @@ TEST(Tiff, AFileCutShortFailsAtItsRowTheSameEveryWay) {
         BuildTiff(RgbTags(kWidth, kHeight, 3, compression, sizes), data);
     std::vector<TColor> colours;
     std::vector<TSample16> samples;
-    Expected(spec, 0, colours, samples);
+    Expected(picture, 0, colours, samples);
     ASSERT_EQ(Pixels(ReadTiff(bytes)), colours);
     // Cut 5 bytes into strip 2, rows 6 to 8.
     const std::size_t cutAt = bytes.size() - data.size() + sizes[0] + sizes[1] + 5;
