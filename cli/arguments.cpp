@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kMaxSeparatorLength = 10;
 constexpr int kMaxRange = 32767;
 constexpr unsigned kMaxJobs = 1024;
+constexpr int kMaxPage = 65535;
 
 enum class TOptionId {
   Form,
@@ -44,7 +45,8 @@ enum class TOptionId {
   Channel,
   Channels,
   Jobs,
-  Portable
+  Portable,
+  Page
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -74,6 +76,7 @@ constexpr TOptionEntry kOptions[] = {
     {{"portable", 0, false, Id(TOptionId::Portable)}, kMatrix},
     {{"line-end", 0, true, Id(TOptionId::LineEnd)}, kMatrix},
     {{"encoding", 0, true, Id(TOptionId::Encoding)}, kMatrix | kBitmap},
+    {{"page", 0, true, Id(TOptionId::Page)}, kMatrix},
     {{"output", 'o', true, Id(TOptionId::Output)}, kMatrix | kBitmap},
     {{"output-dir", 0, true, Id(TOptionId::OutputDir)}, kMatrix},
     {{"jobs", 'j', true, Id(TOptionId::Jobs)}, kMatrix},
@@ -256,6 +259,16 @@ unsigned ParseJobs(const std::string& text) {
   return value;
 }
 
+int ParsePage(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || at != end || value < 1 || value > kMaxPage) {
+    Refuse(kTxtBadPage, {SafeName(text)});
+  }
+  return value;
+}
+
 std::string ParseSeparator(const std::string& raw) {
   const std::string utf8 = TextArgument(raw);
   if (Utf8Length(utf8) > kMaxSeparatorLength) Refuse(kTxtSeparatorTooLong, {SafeText(utf8)});
@@ -324,6 +337,7 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   result.Jobs =
       given.Has(TOptionId::Jobs) ? ParseJobs(given.Value(TOptionId::Jobs)) : AvailableCores();
   result.JobsGiven = given.Has(TOptionId::Jobs);
+  if (given.Has(TOptionId::Page)) result.Page = ParsePage(given.Value(TOptionId::Page));
   TMatrixLayout& layout = result.Layout;
   layout.TrailingSeparator = !given.Has(TOptionId::NoTrailingSeparator) && !portable;
   if (portable) layout.LineEnd = "\n", layout.Encoding = TMatrixEncoding::Utf8;

@@ -41,6 +41,7 @@ struct TMatrixToolArguments : TCommonArguments {
   bool Channels = false;                  // --channels: red, green and blue, a file each
   unsigned Jobs = 1;                      // --jobs: the threads that format a picture's rows
   bool JobsGiven = false;                 // --jobs given; otherwise Jobs is the cores available
+  int Page = 1;                           // --page: the page of a multi-page picture, from 1
 };
 
 // What karvelin-bitmap's command line asks for.
@@ -75,6 +76,7 @@ TRawArguments ScanArguments(const std::vector<std::string>& args,
 TMatrixForm ParseMatrixForm(const std::string& text, bool autoAllowed);
 std::int16_t ParseRange(const std::string& text);        // 1 to 32767
 unsigned ParseJobs(const std::string& text);             // 1 to 1024
+int ParsePage(const std::string& text);                  // 1 to 65535
 std::string ParseSeparator(const std::string& raw);      // to Windows-1252, up to 10 chars
 char ParseDecimalSeparator(const std::string& raw);      // one Windows-1252 character
 TMatrixEncoding ParseEncoding(const std::string& text);  // windows-1252, utf-8

@@ -29,6 +29,8 @@ inline constexpr TText kTxtBadRange{"Ungültiger Bereich „%s“ für --range (
                                     "invalid range \"%s\" for --range (allowed: 1 to 32767)"};
 inline constexpr TText kTxtBadJobs{"Ungültige Anzahl „%s“ für --jobs (erlaubt: 1 bis 1024)",
                                    "invalid number \"%s\" for --jobs (allowed: 1 to 1024)"};
+inline constexpr TText kTxtBadPage{"Ungültige Seite „%s“ für --page (erlaubt: 1 bis 65535)",
+                                   "invalid page \"%s\" for --page (allowed: 1 to 65535)"};
 inline constexpr TText kTxtSeparatorTooLong{"Das Trennzeichen „%s“ ist länger als 10 Zeichen",
                                             "the separator \"%s\" is longer than 10 characters"};
 inline constexpr TText kTxtSeparatorCharset{
@@ -165,6 +167,13 @@ inline constexpr TCoreText kCoreTexts[] = {
      {"PNG-Datei ist ungültig (libpng meldet „%s“)", "invalid PNG file (libpng: \"%s\")"}},
     {TMessageId::JpegInvalid,
      {"JPEG-Datei ist ungültig (libjpeg meldet „%s“)", "invalid JPEG file (libjpeg: \"%s\")"}},
+    {TMessageId::TiffInvalid, {"TIFF-Datei ist ungültig (%s)", "invalid TIFF file (%s)"}},
+    {TMessageId::TiffUnsupported,
+     {"TIFF-Datei dieser Art wird nicht gelesen (%s)", "TIFF file of a kind not read (%s)"}},
+    {TMessageId::PageCount,
+     {"Die Datei hat nur %s Seiten (--page)", "the file has only %s pages (--page)"}},
+    {TMessageId::SinglePage,
+     {"Das Bild hat nur eine Seite (--page)", "the picture has only one page (--page)"}},
     {TMessageId::NetpbmInvalid, {"Netpbm-Datei ist ungültig (%s)", "invalid Netpbm file (%s)"}},
     {TMessageId::NetpbmMagic, {"Kennung", "magic number"}},
     {TMessageId::NetpbmHeaderEnd, {"Ende des Kopfes", "end of header"}},
@@ -202,8 +211,8 @@ static_assert(CoreTextsComplete(), "kCoreTexts holds every message of messages.h
 // Laid out for help2man: a usage line, a description, "Options:", further sections.
 inline constexpr TText kTxtHelp{
     "Aufruf: karvelin-matrix [OPTION]... BILD...\n"
-    "Wandelt Bilder (BMP, PNG, JPEG, GIF, WebP, Netpbm) in eine Textmatrix aus Zahlen um,\n"
-    "in der Vorgabe Byte für Byte wie die mit „Textdatei speichern“ gesicherte Datei des\n"
+    "Wandelt Bilder (BMP, PNG, JPEG, TIFF, GIF, WebP, Netpbm) in eine Textmatrix aus Zahlen\n"
+    "um, in der Vorgabe Byte für Byte wie die mit „Textdatei speichern“ gesicherte Datei des\n"
     "Fensters: eine Zeile je Pixelzeile, jeder Wert gefolgt vom Trennzeichen, jede Zeile mit\n"
     "CR LF beendet, Zeichensatz Windows-1252.\n"
     "Ein BILD „-“ liest die Standardeingabe; ihre Art ergibt sich aus den ersten Bytes.\n"
@@ -230,6 +239,8 @@ inline constexpr TText kTxtHelp{
     "      --portable             die Matrix für numpy, Octave, MATLAB, R und\n"
     "                             Tabellenkalkulationen: --no-trailing-separator\n"
     "                             --line-end=lf --decimal-separator=. --encoding=utf-8\n"
+    "      --page=N               die Seite N eines TIFF-Bildes mit mehreren Seiten, ab 1\n"
+    "                             (Vorgabe: 1)\n"
     "  -o, --output=DATEI         ein Bild: in DATEI schreiben statt auf die\n"
     "                             Standardausgabe; „-“ ist die Standardausgabe,\n"
     "                             auf der mehrere Bilder ohne Grenze aufeinander folgen\n"
@@ -260,28 +271,34 @@ inline constexpr TText kTxtHelp{
     "\n"
     "Bildformate:\n"
     "  BMP-, Symbol- und Metadateien gehen nach ihrer Endung (.bmp, .ico, .wmf, .emf), wie\n"
-    "  im Fenster; PNG, JPEG, GIF, WebP und Netpbm (PBM, PGM, PPM, PAM, als Text und binär)\n"
-    "  nach ihren ersten Bytes, gleich wie sie heißen, ebenso die Standardeingabe. Ihre\n"
-    "  Farben werden 24-Bit-Farben: ein Wert v mit dem Höchstwert M (bei PNG 2^Tiefe - 1)\n"
-    "  wird zu v × 255 / M, gerundet, Hälften zur geraden Zahl (16 Bit: v / 257 gerundet);\n"
-    "  Grau g wird zu (g, g, g); Alpha und Transparenz bleiben unbeachtet, es gilt die\n"
-    "  gespeicherte Farbe; YCbCr und CMYK von JPEG so, wie libjpeg und Pillow sie\n"
-    "  umrechnen. Von einer GIF-Datei zählt das erste Bild, auf ihrer ganzen Bildfläche:\n"
+    "  im Fenster; PNG, JPEG, TIFF, GIF, WebP und Netpbm (PBM, PGM, PPM, PAM, als Text und\n"
+    "  binär) nach ihren ersten Bytes, gleich wie sie heißen, ebenso die Standardeingabe.\n"
+    "  Ihre Farben werden 24-Bit-Farben: ein Wert v mit dem Höchstwert M (bei PNG und TIFF\n"
+    "  2^Tiefe - 1) wird zu v × 255 / M, gerundet, Hälften zur geraden Zahl (16 Bit:\n"
+    "  v / 257 gerundet); Grau g wird zu (g, g, g); Alpha und Transparenz bleiben\n"
+    "  unbeachtet, es gilt die gespeicherte Farbe (vormultipliziertes Alpha einer\n"
+    "  TIFF-Datei wird wie bei Pillow herausgerechnet); YCbCr und CMYK von JPEG so, wie\n"
+    "  libjpeg und Pillow sie umrechnen. TIFF: 1, 2, 4, 8 und 16 Bit je Wert, Grau, RGB,\n"
+    "  Palette und 8-Bit-CMYK, mit Alpha, in Streifen oder Kacheln, in jeder Kompression,\n"
+    "  die libtiff liest (JPEG darunter); Gleitkomma, 32 Bit und andere Farbräume werden\n"
+    "  abgewiesen. Von einer GIF-Datei zählt das erste Bild, auf ihrer ganzen Bildfläche:\n"
     "  außerhalb des Bildes steht Index 0 oder der transparente Index; ein Index hinter dem\n"
     "  Ende der Farbtabelle ist die Graustufe (i, i, i). Von einer animierten WebP-Datei\n"
     "  zählt das erste Einzelbild. Das sind die Pixel von Pillows\n"
     "  Image.open(f).convert(\"RGB\"), außer wo Pillow Genauigkeit verliert: es behält von\n"
-    "  16-Bit-Werten in PNG-Dateien allein das obere Byte und kappt 16-Bit-Grau bei 255.\n"
+    "  16-Bit-Werten in PNG- und TIFF-Dateien allein das obere Byte und kappt 16-Bit-Grau\n"
+    "  bei 255.\n"
     "\n"
     "Speicher:\n"
     "  BMP-Dateien (unkomprimiert und lauflängenkodiert), Netpbm-Dateien (binär und als\n"
     "  Text), Baseline-JPEG- und PNG-Dateien ohne Zeilensprung, auch auf der\n"
     "  Standardeingabe, wenn sie eine Datei ist, werden Zeile für Zeile gelesen, während\n"
     "  die Zeilen umgewandelt werden: jede Größe geht, und der Speicher bleibt bei etwa\n"
-    "  N × 2 MiB (N Threads) und einigen Zeilen je Thread, gleich wie hoch das Bild ist.\n"
-    "  Alle anderen Bilder (progressive JPEG, GIF und WebP darunter) werden ganz gelesen;\n"
-    "  über 2^28 Pixel oder 1 GiB werden sie abgewiesen, bevor Speicher für sie belegt\n"
-    "  wird.\n"
+    "  N × 2 MiB (N Threads) und einigen Zeilen je Thread, gleich wie hoch das Bild ist;\n"
+    "  TIFF-Dateien ebenso, ein Streifen oder eine Reihe Kacheln nach der anderen, jede\n"
+    "  höchstens 2^28 Pixel und 1 GiB groß. Alle anderen Bilder (progressive JPEG, GIF und\n"
+    "  WebP darunter) werden ganz gelesen; über 2^28 Pixel oder 1 GiB werden sie\n"
+    "  abgewiesen, bevor Speicher für sie belegt wird.\n"
     "\n"
     "Exit-Status:\n"
     "  0  alle Bilder umgewandelt\n"
@@ -302,10 +319,10 @@ inline constexpr TText kTxtHelp{
     "  Die Hexadezimalform braucht in numpy comments=None, denn numpy liest „#“ als\n"
     "  Kommentar. karvelin-bitmap macht aus einer solchen Matrix wieder ein Bild.\n",
     "Usage: karvelin-matrix [OPTION]... PICTURE...\n"
-    "Converts pictures (BMP, PNG, JPEG, GIF, WebP, Netpbm) into a text matrix of numbers, by\n"
-    "default byte for byte the file that the window's \"Textdatei speichern\" saves: one line\n"
-    "per pixel row, every value followed by the separator, every line ended by CR LF,\n"
-    "character set Windows-1252.\n"
+    "Converts pictures (BMP, PNG, JPEG, TIFF, GIF, WebP, Netpbm) into a text matrix of\n"
+    "numbers, by default byte for byte the file that the window's \"Textdatei speichern\"\n"
+    "saves: one line per pixel row, every value followed by the separator, every line\n"
+    "ended by CR LF, character set Windows-1252.\n"
     "A PICTURE \"-\" reads standard input; its kind is taken from its first bytes.\n"
     "\n"
     "Options:\n"
@@ -330,6 +347,8 @@ inline constexpr TText kTxtHelp{
     "      --portable             the matrix for numpy, Octave, MATLAB, R and\n"
     "                             spreadsheets: --no-trailing-separator --line-end=lf\n"
     "                             --decimal-separator=. --encoding=utf-8\n"
+    "      --page=N               page N of a multi-page TIFF picture, from 1\n"
+    "                             (default: 1)\n"
     "  -o, --output=FILE          one picture: write FILE instead of standard output;\n"
     "                             \"-\" is standard output, where several pictures\n"
     "                             follow each other with no boundary\n"
@@ -359,25 +378,30 @@ inline constexpr TText kTxtHelp{
     "\n"
     "Picture formats:\n"
     "  BMP, icon and metafile files go by their extension (.bmp, .ico, .wmf, .emf), as in\n"
-    "  the window; PNG, JPEG, GIF, WebP and Netpbm (PBM, PGM, PPM, PAM, plain and raw) by\n"
-    "  their first bytes, whatever their name, and so does standard input. Their colours\n"
-    "  become 24-bit colours: a sample v of maxval M (in PNG 2^depth - 1) becomes\n"
-    "  v x 255 / M, rounded, halves to even (16 bits: v / 257 rounded); grey g becomes\n"
-    "  (g, g, g); alpha and transparency are ignored, the stored colour counts; JPEG's YCbCr\n"
-    "  and CMYK as libjpeg and Pillow convert them. Of a GIF file the first image counts, on\n"
-    "  the file's whole logical screen: outside the image is index 0 or the transparent\n"
-    "  index; an index past the end of the palette is the grey level (i, i, i). Of an\n"
-    "  animated WebP file the first frame counts. These are the pixels of Pillow's\n"
+    "  the window; PNG, JPEG, TIFF, GIF, WebP and Netpbm (PBM, PGM, PPM, PAM, plain and\n"
+    "  raw) by their first bytes, whatever their name, and so does standard input. Their\n"
+    "  colours become 24-bit colours: a sample v of maxval M (in PNG and TIFF 2^depth - 1)\n"
+    "  becomes v x 255 / M, rounded, halves to even (16 bits: v / 257 rounded); grey g\n"
+    "  becomes (g, g, g); alpha and transparency are ignored, the stored colour counts (a\n"
+    "  TIFF's premultiplied alpha is divided out as Pillow does); JPEG's YCbCr and CMYK as\n"
+    "  libjpeg and Pillow convert them. TIFF: 1, 2, 4, 8 and 16 bits per sample, grey,\n"
+    "  RGB, palette and 8-bit CMYK, with alpha, in strips or tiles, in every compression\n"
+    "  that libtiff reads (JPEG among them); floating point, 32 bits and other colour\n"
+    "  spaces are refused. Of a GIF file the first image counts, on the file's whole\n"
+    "  logical screen: outside the image is index 0 or the transparent index; an index\n"
+    "  past the end of the palette is the grey level (i, i, i). Of an animated WebP file\n"
+    "  the first frame counts. These are the pixels of Pillow's\n"
     "  Image.open(f).convert(\"RGB\"), except where Pillow loses precision: it keeps only\n"
-    "  the high byte of 16-bit PNG samples and clips 16-bit grey at 255.\n"
+    "  the high byte of 16-bit PNG and TIFF samples and clips 16-bit grey at 255.\n"
     "\n"
     "Memory:\n"
     "  BMP (uncompressed and run-length coded), Netpbm (raw and plain), non-interlaced\n"
     "  PNG and baseline JPEG files, also on standard input when it is a file, are read\n"
     "  row by row as the rows are formatted: any size converts, in about N x 2 MiB\n"
-    "  (N threads) and a few rows per thread, however tall the picture. Every other\n"
-    "  picture (progressive JPEG, GIF and WebP among them) is read whole; beyond 2^28\n"
-    "  pixels or 1 GiB it is refused before memory is taken for it.\n"
+    "  (N threads) and a few rows per thread, however tall the picture; so are TIFF\n"
+    "  files, one strip or one row of tiles after the other, each at most 2^28 pixels and\n"
+    "  1 GiB. Every other picture (progressive JPEG, GIF and WebP among them) is read\n"
+    "  whole; beyond 2^28 pixels or 1 GiB it is refused before memory is taken for it.\n"
     "\n"
     "Exit status:\n"
     "  0  every picture converted\n"

@@ -213,10 +213,10 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
   const std::optional<std::string> failure = FailureOf([&] {
     // A picture that streams is read as its rows are formatted; any other is read whole.
     std::unique_ptr<TPicture> picture;
-    std::unique_ptr<TPictureRaster> raster = OpenPictureStream(name, InFd());
+    std::unique_ptr<TPictureRaster> raster = OpenPictureStream(name, InFd(), arguments_.Page);
     if (!raster) {
       picture = std::make_unique<TPicture>();
-      LoadPicture(name, InFd(), *picture);
+      LoadPicture(name, InFd(), *picture, arguments_.Page);
       CheckHasPixels(*picture);
       raster = std::make_unique<TPicturePixels>(*picture);
     }

@@ -37,7 +37,10 @@ const char* ForeignFormat(std::string_view head) {
   if (at(0, "\x89PNG\r\n\x1A\n")) return "PNG";
   if (at(0, "\xFF\xD8\xFF")) return "JPEG";
   if (at(0, "GIF87a") || at(0, "GIF89a")) return "GIF";
-  if (at(0, std::string_view("II*\0", 4)) || at(0, std::string_view("MM\0*", 4))) return "TIFF";
+  if (at(0, std::string_view("II*\0", 4)) || at(0, std::string_view("MM\0*", 4)) ||
+      at(0, std::string_view("II+\0", 4)) || at(0, std::string_view("MM\0+", 4))) {
+    return "TIFF";
+  }
   if (at(0, "RIFF") && at(8, "WEBP")) return "WebP";
   if (at(4, "ftyp")) return "HEIF/AVIF";
   if (at(0, "8BPS")) return "PSD";
@@ -140,11 +143,17 @@ TByteBuffer ReadStandardInput(int inFd) {
   return whole;
 }
 
-void LoadFromStandardInput(int inFd, TPicture& picture) {
+// Another page than the first of a picture that has one only.
+void CheckSinglePage(int page) {
+  if (page > 1) throw EInvalidGraphic(kMsgSinglePage);
+}
+
+void LoadFromStandardInput(int inFd, TPicture& picture, int page) {
   TByteBuffer data = ReadStandardInput(inFd);
   const std::string_view head(reinterpret_cast<const char*>(data.data()),
                               std::min<std::size_t>(data.size(), 64));
   const char* className = nullptr;
+  if (KindOfContent(head) != TKind::None) CheckSinglePage(page);
   switch (KindOfContent(head)) {
     case TKind::Bitmap:
       // The raster takes the bytes over, as from a file.
@@ -159,7 +168,7 @@ void LoadFromStandardInput(int inFd, TPicture& picture) {
     case TKind::None:
 #if KARVELIN_HAVE_FORMATS
       if (const auto format = PictureFormatOfContent(head)) {
-        picture.Assign(std::make_unique<TBitmap>(ReadPictureData(*format, data)));
+        picture.Assign(std::make_unique<TBitmap>(ReadPictureData(*format, data, page)));
         return;
       }
 #endif
@@ -223,7 +232,7 @@ void CheckHasPixels(const TPicture& picture) {
 namespace {
 
 // The stream for OpenPictureStream, or nullptr.
-std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd) {
+std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd, int page) {
   std::unique_ptr<TPositionedFile> file;
   std::string head;
   bool bitmap = false;
@@ -248,6 +257,12 @@ std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd) {
     head = CheckPictureFile(name);
     file = TPositionedFile::Open(NativePath(name));
   }
+#if KARVELIN_HAVE_FORMATS
+  if (!bitmap && PictureFormatOfContent(head) == TPictureFormat::Tiff) {
+    return OpenTiffStream(std::move(file), page);
+  }
+#endif
+  CheckSinglePage(page);
   if (bitmap) return OpenBmpStream(std::move(file));
 #if KARVELIN_HAVE_FORMATS
   if (PictureFormatOfContent(head) == TPictureFormat::Netpbm) {
@@ -261,33 +276,40 @@ std::unique_ptr<TPictureRaster> OpenStream(const std::string& name, int inFd) {
 
 }  // namespace
 
-std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd) {
+std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd, int page) {
   if (name == "-") {
     // A positioned read moves a Windows handle's position: standard input that does not stream
     // is then read whole from where it stood.
     const off_t at = ::lseek(inFd, 0, SEEK_CUR);
-    std::unique_ptr<TPictureRaster> stream = OpenStream(name, inFd);
+    std::unique_ptr<TPictureRaster> stream;
+    try {
+      stream = OpenStream(name, inFd, page);
+    } catch (...) {
+      if (at >= 0) ::lseek(inFd, at, SEEK_SET);
+      throw;
+    }
     if (!stream && at >= 0) ::lseek(inFd, at, SEEK_SET);
     return stream;
   }
-  return OpenStream(name, inFd);
+  return OpenStream(name, inFd, page);
 }
 
-void LoadPicture(const std::string& name, int inFd, TPicture& picture) {
+void LoadPicture(const std::string& name, int inFd, TPicture& picture, int page) {
   if (name == "-") {
-    LoadFromStandardInput(inFd, picture);
+    LoadFromStandardInput(inFd, picture, page);
   } else {
     [[maybe_unused]] const std::string head = CheckPictureFile(name);
 #if KARVELIN_HAVE_FORMATS
-    // PNG, JPEG, GIF, WebP and Netpbm files go by their content, whatever their name, unless the name
-    // claims one of the window's kinds.
+    // PNG, JPEG, TIFF, GIF, WebP and Netpbm files go by their content, whatever their name,
+    // unless the name claims one of the window's kinds.
     if (!IsWindowExtension(FileExtension(name))) {
       if (const auto format = PictureFormatOfContent(head)) {
-        picture.Assign(std::make_unique<TBitmap>(ReadPictureFile(*format, name)));
+        picture.Assign(std::make_unique<TBitmap>(ReadPictureFile(*format, name, page)));
         return;
       }
     }
 #endif
+    CheckSinglePage(page);
     picture.LoadFromFile(name);
   }
 }

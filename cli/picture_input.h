@@ -4,6 +4,9 @@
 // and standard input by its first bytes. Where the tool is built with the picture formats
 // library, PNG, JPEG, GIF, WebP and Netpbm files go by their first bytes, whatever their name, unless it
 // ends in one of the window's extensions (.bmp, .ico, .wmf, .emf).
+//
+// `page` (from 1) is the page of a multi-page picture (TIFF); above 1 for a picture of one page,
+// or beyond a TIFF's last page, it is refused (kMsgSinglePage, kMsgPageCount).
 
 #include <memory>
 #include <string>
@@ -16,14 +19,15 @@ namespace karvelin {
 // a file goes by its content or its extension as above, and one whose first bytes show another
 // known format (a PNG renamed to .bmp) is refused saying so. Throws with a message for the command
 // line.
-void LoadPicture(const std::string& name, int inFd, TPicture& picture);
+void LoadPicture(const std::string& name, int inFd, TPicture& picture, int page = 1);
 
 // The picture's rows read as the conversion needs them, where its kind allows that: a BMP
-// (uncompressed or run-length coded), Netpbm (raw or plain), PNG without interlacing or JPEG of
-// one scan, from a file or from standard input that is a regular file. nullptr for any other
+// (uncompressed or run-length coded), Netpbm (raw or plain), PNG without interlacing, JPEG of
+// one scan or TIFF, from a file or from standard input that is a regular file. nullptr for any other
 // picture, which LoadPicture then reads whole; throws as LoadPicture would for a file it
 // refuses.
-std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd);
+std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd,
+                                                  int page = 1);
 
 // Throws unless the picture has pixels: an icon or a metafile says that it has none.
 void CheckHasPixels(const TPicture& picture);

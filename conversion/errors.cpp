@@ -35,6 +35,7 @@ constexpr const TMessage* kMessagesInOrder[] = {
     &kMsgMetafileInvalid, &kMsgStreamRead,       &kMsgUnknownExtension, &kMsgCannotOpen,
     &kMsgBitmapTooLarge,  &kMsgFileTooLarge,     &kMsgOutOfMemory,      &kMsgCannotCreate,
     &kMsgWriteFailed,     &kMsgCannotReplace,    &kMsgPngInvalid,       &kMsgJpegInvalid,
+    &kMsgTiffInvalid,     &kMsgTiffUnsupported,  &kMsgPageCount,        &kMsgSinglePage,
     &kMsgNetpbmInvalid,   &kMsgNetpbmMagic,      &kMsgNetpbmHeaderEnd,  &kMsgNetpbmWidth,
     &kMsgNetpbmHeight,    &kMsgNetpbmMaxval,     &kMsgNetpbmSample,     &kMsgNetpbmField,
     &kMsgGifInvalid,      &kMsgGifLibrary,       &kMsgGifNoImage,       &kMsgGifNoPalette,

@@ -33,6 +33,10 @@ enum class TMessageId : unsigned char {
   // The picture formats library's (formats/format_messages.h).
   PngInvalid,
   JpegInvalid,
+  TiffInvalid,
+  TiffUnsupported,
+  PageCount,
+  SinglePage,
   NetpbmInvalid,
   NetpbmMagic,
   NetpbmHeaderEnd,
@@ -94,6 +98,14 @@ inline constexpr TMessage kMsgCannotReplace{TMessageId::CannotReplace,
 // JPEG files, one of the Netpbm reasons below for Netpbm files.
 inline constexpr TMessage kMsgPngInvalid{TMessageId::PngInvalid, "PNG-Datei ist ungültig (%s)"};
 inline constexpr TMessage kMsgJpegInvalid{TMessageId::JpegInvalid, "JPEG-Datei ist ungültig (%s)"};
+// "%s" is libtiff's text, or the tag whose value is wrong.
+inline constexpr TMessage kMsgTiffInvalid{TMessageId::TiffInvalid, "TIFF-Datei ist ungültig (%s)"};
+// A kind of TIFF file that is not read: "%s" names the tag and value that say so.
+inline constexpr TMessage kMsgTiffUnsupported{TMessageId::TiffUnsupported,
+                                              "TIFF-Datei dieser Art wird nicht gelesen (%s)"};
+// A page asked for beyond the file's last: "%s" is the count of pages the file has.
+inline constexpr TMessage kMsgPageCount{TMessageId::PageCount, "Die Datei hat nur %s Seiten"};
+inline constexpr TMessage kMsgSinglePage{TMessageId::SinglePage, "Das Bild hat nur eine Seite"};
 inline constexpr TMessage kMsgNetpbmInvalid{TMessageId::NetpbmInvalid,
                                             "Netpbm-Datei ist ungültig (%s)"};
 

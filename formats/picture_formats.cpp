@@ -16,6 +16,11 @@ bool StartsWith(std::string_view head, std::string_view magic) noexcept {
 std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noexcept {
   if (StartsWith(head, "\x89PNG\r\n\x1A\n")) return TPictureFormat::Png;
   if (StartsWith(head, "\xFF\xD8\xFF")) return TPictureFormat::Jpeg;
+  // Classic TIFF and BigTIFF, either byte order.
+  for (const std::string_view magic : {std::string_view("II*\0", 4), std::string_view("MM\0*", 4),
+                                       std::string_view("II+\0", 4), std::string_view("MM\0+", 4)}) {
+    if (StartsWith(head, magic)) return TPictureFormat::Tiff;
+  }
   if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
       (head[2] == ' ' || head[2] == '\t' || head[2] == '\n' || head[2] == '\v' || head[2] == '\f' ||
        head[2] == '\r' || head[2] == '#')) {
@@ -31,12 +36,14 @@ std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noex
 std::span<const TPictureFormatInfo> PictureFormats() noexcept {
   static constexpr std::string_view kPng[] = {"png"};
   static constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe", "jfif"};
+  static constexpr std::string_view kTiff[] = {"tif", "tiff"};
   static constexpr std::string_view kNetpbm[] = {"pbm", "pgm", "ppm", "pnm", "pam"};
   static constexpr std::string_view kGif[] = {"gif"};
   static constexpr std::string_view kWebp[] = {"webp"};
   static constexpr TPictureFormatInfo kFormats[] = {
       {TPictureFormat::Png, "PNG", kPng},
       {TPictureFormat::Jpeg, "JPEG", kJpeg},
+      {TPictureFormat::Tiff, "TIFF", kTiff},
       {TPictureFormat::Netpbm, "Netpbm", kNetpbm},
       {TPictureFormat::Gif, "GIF", kGif},
       {TPictureFormat::Webp, "WebP", kWebp},
@@ -51,12 +58,16 @@ const char* PictureFormatName(TPictureFormat format) noexcept {
   return "";
 }
 
-TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data) {
+TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> data, int page) {
+  if (format == TPictureFormat::Tiff) return ReadTiff(data, page);
+  if (page > 1) throw EInvalidGraphic(kMsgSinglePage);
   switch (format) {
     case TPictureFormat::Png:
       return ReadPng(data);
     case TPictureFormat::Jpeg:
       return ReadJpeg(data);
+    case TPictureFormat::Tiff:
+      return ReadTiff(data, page);
     case TPictureFormat::Netpbm:
       return ReadNetpbm(data);
     case TPictureFormat::Gif:
@@ -67,14 +78,18 @@ TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> dat
   throw EInvalidGraphic(kMsgBitmapInvalid);
 }
 
-TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName) {
-  if (format == TPictureFormat::Png || format == TPictureFormat::Gif) {
+TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName, int page) {
+  if (format != TPictureFormat::Tiff && page > 1) throw EInvalidGraphic(kMsgSinglePage);
+  if (format == TPictureFormat::Png || format == TPictureFormat::Tiff ||
+      format == TPictureFormat::Gif) {
     if (const auto file = TPositionedFile::Open(NativePath(fileName))) {
-      return format == TPictureFormat::Png ? ReadPngFile(*file) : ReadGifFile(*file);
+      if (format == TPictureFormat::Png) return ReadPngFile(*file);
+      if (format == TPictureFormat::Gif) return ReadGifFile(*file);
+      return ReadTiffFile(*file, page);
     }
   }
   const TByteBuffer bytes = ReadWholeFile(NativePath(fileName), fileName);
-  return ReadPictureData(format, bytes);
+  return ReadPictureData(format, bytes, page);
 }
 
 }  // namespace karvelin

@@ -10,7 +10,10 @@
 #include "bitmap_limits.h"
 #include "support/picture_seeds.h"
 #if KARVELIN_HAVE_FORMATS
+#include <vector>
+
 #include "picture_formats.h"
+#include "picture_samples.h"
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -25,11 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if KARVELIN_HAVE_FORMATS
   // The command-line tool's formats, each over every input whatever its first bytes.
   for (const auto format : {karvelin::TPictureFormat::Png, karvelin::TPictureFormat::Jpeg,
-                            karvelin::TPictureFormat::Netpbm, karvelin::TPictureFormat::Gif,
-                            karvelin::TPictureFormat::Webp}) {
+                            karvelin::TPictureFormat::Tiff, karvelin::TPictureFormat::Netpbm,
+                            karvelin::TPictureFormat::Gif, karvelin::TPictureFormat::Webp}) {
     try {
       karvelin::TBitmap b = karvelin::ReadPictureData(format, std::span(data, size));
       karvelin::test::TouchPixels(b);
+    } catch (const karvelin::Exception&) {
+    }
+  }
+  // A TIFF's 16-bit samples, its second page too: the reading that the stream shares.
+  for (const int page : {1, 2}) {
+    try {
+      const auto rows = karvelin::OpenTiffSamples(std::span(data, size), page);
+      std::vector<karvelin::TSample16> row(static_cast<std::size_t>(rows->Width()));
+      for (int y = 0; y < rows->Height() && y < 64; ++y) {
+        int done = 0;
+        rows->NextRows(row, done);
+      }
     } catch (const karvelin::Exception&) {
     }
   }

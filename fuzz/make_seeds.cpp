@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/picture_seeds.h"
@@ -57,6 +59,51 @@ std::vector<TMatrixSeed> MatrixSeeds() {
   };
 }
 
+// Hostile TIFFs beside the valid ones of the formats' tests: a strip of 100000 x 100000 pixels, a
+// billion strips whose arrays the file lacks, a directory that is its own next page, tiles of
+// 65536 x 65536 in a picture of 16 x 16. Little-endian, one directory at offset 8, every value
+// in its entry (count 1), the strip's few bytes after the directory.
+std::string HostileTiff(std::vector<std::pair<std::uint16_t, std::uint32_t>> entries,
+                        std::uint32_t counts = 1, std::uint32_t next = 0) {
+  std::string out("II*\0\x08\0\0\0", 8);
+  const auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+  };
+  const auto dataAt = static_cast<std::uint32_t>(8 + 2 + 12 * entries.size() + 4);
+  put(static_cast<std::uint32_t>(entries.size()), 2);
+  for (const auto& [tag, value] : entries) {
+    const bool array = tag == 273 || tag == 279 || tag == 324 || tag == 325;
+    put(tag, 2);
+    put(4, 2);  // LONG
+    put(array ? counts : 1, 4);
+    put(tag == 273 || tag == 324 ? dataAt : value, 4);
+  }
+  put(next, 4);
+  out += std::string("\x78\x9c\x03\x00", 4);  // an empty deflate stream
+  return out;
+}
+
+struct TFileSeed {
+  const char* Name;
+  std::string Bytes;
+};
+
+std::vector<TFileSeed> HostileTiffSeeds() {
+  using TEntries = std::vector<std::pair<std::uint16_t, std::uint32_t>>;
+  const auto rgb = [](std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+    return TEntries{{256, width}, {257, height}, {258, 8},  {259, 8}, {262, 1},
+                    {273, 0},     {277, 1},      {278, rows}, {279, 4}};
+  };
+  TEntries tiles = {{256, 16}, {257, 16}, {258, 8}, {259, 1}, {262, 1}, {277, 1},
+                    {322, 65536}, {323, 65536}, {324, 0}, {325, 4}};
+  return {
+      {"hostile-huge-strip.tif", HostileTiff(rgb(100000, 100000, 100000))},
+      {"hostile-billion-strips.tif", HostileTiff(rgb(1, 1u << 30, 1), 1u << 30)},
+      {"hostile-page-loop.tif", HostileTiff(rgb(1, 1, 1), 1, 8)},
+      {"hostile-huge-tile.tif", HostileTiff(tiles)},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,12 +128,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder(argv[1]);
   std::filesystem::create_directories(folder);
 #if defined(KARVELIN_FORMAT_SEEDS_DIR)
-  // The small PNG, JPEG and Netpbm files of the formats' tests.
+  // The small PNG, JPEG, TIFF and Netpbm files of the formats' tests.
   for (const auto& entry : std::filesystem::directory_iterator(KARVELIN_FORMAT_SEEDS_DIR)) {
     std::filesystem::copy_file(entry.path(), folder / entry.path().filename(),
                                std::filesystem::copy_options::overwrite_existing);
   }
 #endif
+  for (const TFileSeed& seed : HostileTiffSeeds()) {
+    std::ofstream(folder / seed.Name, std::ios::binary) << seed.Bytes;
+  }
   for (const auto& seed : karvelin::test::PictureSeeds()) {
     std::ofstream out(folder / seed.Name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(seed.Bytes.data()),

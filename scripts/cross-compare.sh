@@ -116,8 +116,8 @@ check "-o Ausgabe-€ж.txt" "Ausgabe-€ж-native.txt" "Ausgabe-€ж.txt"
 
 # The other picture formats: the files that tests/formats/compare_with_pillow.py makes for the
 # native build (every PNG colour type at every depth, interlaced, with tRNS; JPEG grey, colour,
-# progressive, CMYK; Netpbm; GIF and WebP of every kind), made by its own tables and named apart
-# by their extension.
+# progressive, CMYK; Netpbm; TIFF, GIF and WebP of every kind), made by its own tables and
+# named apart by their extension.
 mkdir formats
 /usr/bin/python3 - "$root/tests/formats" "$work/formats" >formats.list <<'EOF'
 import os, shutil, sys
@@ -129,6 +129,7 @@ import compare_with_pillow as table
 table.png_table()
 table.jpeg_table()
 table.netpbm_table()
+table.tiff_table()
 table.gif_table()
 table.webp_table()
 for name, _ in table.pending:

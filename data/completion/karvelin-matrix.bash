@@ -32,7 +32,7 @@ _comp_karvelin_matrix()
             _filedir -d
             return
             ;;
-        --range | --separator | --decimal-separator | --jobs | -j)
+        --range | --separator | --decimal-separator | --jobs | -j | --page)
             return
             ;;
     esac
@@ -41,12 +41,12 @@ _comp_karvelin_matrix()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--form= --range= --fraction --gray --separator=
             --decimal-separator= --no-trailing-separator --line-end= --encoding= --portable --channel=
-            --channels --output= -o --output-dir= --jobs= -j --quiet -q --help -h --version' -- "$cur"))
+            --channels --page= --output= -o --output-dir= --jobs= -j --quiet -q --help -h --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
     # The extensions of the tool's table of what it reads (PictureExtensions in cli/arguments.h);
-    # PNG, JPEG and Netpbm files go by their content, whatever their name.
-    _filedir '@(bmp|BMP|ico|ICO|wmf|WMF|emf|EMF|png|PNG|jpg|JPG|jpeg|JPEG|jpe|JPE|jfif|JFIF|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|pam|PAM|gif|GIF|webp|WEBP)'
+    # PNG, JPEG, TIFF, GIF, WebP and Netpbm files go by their content, whatever their name.
+    _filedir '@(bmp|BMP|ico|ICO|wmf|WMF|emf|EMF|png|PNG|jpg|JPG|jpeg|JPEG|jpe|JPE|jfif|JFIF|tif|TIF|tiff|TIFF|pbm|PBM|pgm|PGM|ppm|PPM|pnm|PNM|pam|PAM|gif|GIF|webp|WEBP)'
 } &&
     complete -F _comp_karvelin_matrix karvelin-matrix

@@ -39,8 +39,10 @@ def make_pictures(folder):
     for name in ("pic.bmp", "picture.bmp", "bild.bmp"):
         shutil.copy(bmp, os.path.join(folder, name))
     if shutil.which("convert"):
-        for name in ("photo.png", "photo.jpg", "scan.tif"):
+        for name in ("photo.png", "photo.jpg", "scan.tif", "scan.psd"):
             subprocess.run(["convert", bmp, os.path.join(folder, name)], check=True, env=ENV)
+        subprocess.run(["convert", bmp, bmp, os.path.join(folder, "scans.tif")], check=True,
+                       env=ENV)
 
 
 def commands_of_block(block):

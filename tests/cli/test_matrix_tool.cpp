@@ -223,6 +223,66 @@ TEST_F(MatrixToolTest, PictureFormatsGoByContentUnlessTheNameIsTheWindows) {
 }
 #endif
 
+#if KARVELIN_HAVE_FORMATS
+// Two pages of 2 x 1 grey pixels, (1, 2) and (3, 255): uncompressed, one directory after the
+// other, then the pixels.
+std::string TwoPageTiff() {
+  std::string out("II*\0\x08\0\0\0", 8);
+  const auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+  };
+  const std::uint32_t size = 2 + 12 * 9 + 4, data = 8 + 2 * size;
+  for (std::uint32_t page = 0; page < 2; ++page) {
+    put(9, 2);
+    const std::uint32_t entries[][2] = {{256, 2}, {257, 1}, {258, 8}, {259, 1}, {262, 1},
+                                        {273, data + 2 * page}, {277, 1}, {278, 1}, {279, 2}};
+    for (const auto& [tag, value] : entries) put(tag, 2), put(4, 2), put(1, 4), put(value, 4);
+    put(page == 0 ? 8 + size : 0, 4);
+  }
+  return out + std::string("\x01\x02\x03\xFF", 4);
+}
+
+// --page reaches the TIFF reader on every way in (a file streamed, standard input as a file and
+// through a pipe, read whole); a page beyond the last, or above 1 for a picture of one page, is
+// the picture's failure.
+TEST_F(MatrixToolTest, PageChoosesATiffsPageOnEveryWayIn) {
+  WriteFile(dir_ / "two.tif", TwoPageTiff());
+  WriteFile(dir_ / "photo.ppm", "P3 2 1 255  1 2 3  255 255 255\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"two.tif"}, 0, "65793\t131586\t\r\n", ""},
+      {{"--page=2", "two.tif"}, 0, "197379\t16777215\t\r\n", ""},
+      {{"--page=3", "two.tif"}, 1, "", "two.tif: the file has only 2 pages (--page)\n"},
+      {{"--page=2", "photo.ppm"}, 1, "", "photo.ppm: the picture has only one page (--page)\n"},
+      {{"--page=2", "pic.bmp"}, 1, "", "pic.bmp: the picture has only one page (--page)\n"},
+      {{"--page=0", "two.tif"}, 2, "",
+       "karvelin-matrix: invalid page \"0\" for --page (allowed: 1 to 65535)\n"
+       "Try 'karvelin-matrix --help' for more information.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args.front());
+    std::vector<std::string> args = {"--form", "winrgb"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TRun run = RunTool(dir_, args);
+    EXPECT_EQ(run.Status, c.status);
+    EXPECT_EQ(run.Out, c.out);
+    EXPECT_EQ(run.Err, c.err);
+  }
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "through a pipe" : "standard input as a file");
+    const TRun run = RunWithInput(dir_ / "two.tif", pipe, {"--form", "winrgb", "--page=2", "-"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "197379\t16777215\t\r\n");
+    const TRun beyond = RunWithInput(dir_ / "two.tif", pipe, {"--page=5", "-"});
+    EXPECT_EQ(beyond.Err, "standard input: the file has only 2 pages (--page)\n");
+  }
+}
+#endif
+
 TEST_F(MatrixToolTest, ExitStatusOneWhenAPictureFailsAndTheOthersStillConvert) {
   KARVELIN_REQUIRE_GERMAN_LOCALE();
   WriteFile(dir_ / "bad.bmp", "GIF89a, not a bitmap at all");

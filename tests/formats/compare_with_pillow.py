@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""karvelin-matrix's pixels of PNG, JPEG, GIF, WebP and Netpbm files against Pillow's.
+"""karvelin-matrix's pixels of PNG, JPEG, TIFF, GIF, WebP and Netpbm files against Pillow's.
 
 Makes a table of small files with Pillow, ImageMagick and a PNG, GIF and Netpbm writer of its
 own (for the colour type, depth and maxval combinations that neither tool writes on request, and
@@ -7,8 +7,8 @@ GIFs whose first image does not cover the screen or uses indices past its palett
 karvelin-matrix --form winrgb over all of them at once and compares every pixel with
 Image.open(reference).convert("RGB"). The reference is the file itself, except where Pillow
 cannot read the file at full precision: a 16-bit PNG (Pillow keeps only each sample's high
-byte) and PAM (Pillow does not read it) are compared with Pillow's reading of a PPM file that
-holds the same samples.
+byte), a 16-bit TIFF (the same) and PAM (Pillow does not read it) are compared with Pillow's
+reading of a PPM file that holds the same samples.
 
 Then the hostile files, in one run too: each must fail with one message on standard error
 naming it, and leave no output file; the run's exit status is 1.
@@ -385,6 +385,60 @@ def netpbm_table():
     compare("magick.pam", "magick_pam.ppm")
 
 
+def tiff_table():
+    photo = Image.fromarray(samples(255, 3).astype(np.uint8))
+    rgba = Image.fromarray(samples(255, 4).astype(np.uint8))
+    # As Pillow writes them: every compression it has, every mode that TIFF holds.
+    for compression in ("raw", "tiff_lzw", "tiff_adobe_deflate", "packbits", "jpeg"):
+        compare(pillow_save("pillow_rgb_%s.tif" % compression, photo, compression=compression))
+    compare(pillow_save("pillow_rgba.tif", rgba, compression="tiff_lzw"))
+    compare(pillow_save("pillow_l.tif", photo.convert("L")))
+    compare(pillow_save("pillow_la.tif", rgba.convert("LA"), compression="tiff_adobe_deflate"))
+    compare(pillow_save("pillow_1.tif", photo.convert("1")))
+    compare(pillow_save("pillow_1_g4.tif", photo.convert("1"), compression="group4"))
+    compare(pillow_save("pillow_p.tif", photo.convert("P", palette=Image.ADAPTIVE, colors=40)))
+    compare(pillow_save("pillow_cmyk.tif", photo.convert("CMYK"), compression="tiff_lzw"))
+    compare(pillow_save("pillow_ycbcr_jpeg.tif", photo.convert("YCbCr"), compression="jpeg"))
+    # 16-bit grey: Pillow keeps it as I;16 and clips it at 255 in convert("RGB"); the same
+    # samples as a PPM are the reference.
+    grey16 = samples(65535, 1)
+    Image.fromarray(grey16[:, :, 0].astype(np.uint16), "I;16").save(path("pillow_i16.tif"))
+    compare("pillow_i16.tif", write_ppm("pillow_i16.ppm", rgb_of(grey16), 65535))
+    # As ImageMagick writes them: tiles, planes, 16 bits, min-is-white, palette, bits, JPEG
+    # (YCbCr), associated alpha, pages.
+    write_ppm("tiff_source8.ppm", samples(255, 3), 255)
+    source16 = samples(65535, 3)
+    write_ppm("tiff_source16.ppm", source16, 65535)
+    write_netpbm("tiff_grey16.pgm", 5, grey16, 65535)
+    compare(magick("magick_tiled.tif", "tiff_source8.ppm", "-define", "tiff:tile-geometry=16x16",
+                   "-compress", "LZW"))
+    compare(magick("magick_planar.tif", "tiff_source8.ppm", "-interlace", "Plane", "-compress",
+                   "Zip"))
+    compare(magick("magick_planar_tiled.tif", "tiff_source8.ppm", "-interlace", "Plane",
+                   "-define", "tiff:tile-geometry=16x16"))
+    compare(magick("magick_rows.tif", "tiff_source8.ppm", "-define", "tiff:rows-per-strip=2",
+                   "-compress", "RLE"))
+    compare(magick("magick48.tif", "tiff_source16.ppm", "-depth", "16", "-compress", "Zip"),
+            "tiff_source16.ppm")
+    compare(magick("magick48_tiled.tif", "tiff_source16.ppm", "-depth", "16", "-define",
+                   "tiff:tile-geometry=16x16"), "tiff_source16.ppm")
+    compare(magick("magick_grey16.tif", "tiff_grey16.pgm", "-depth", "16"),
+            write_ppm("tiff_grey16.ppm", rgb_of(grey16), 65535))
+    compare(magick("magick_white.tif", "tiff_source8.ppm", "-colorspace", "Gray", "-define",
+                   "quantum:polarity=min-is-white"))
+    compare(magick("magick_white1.tif", "tiff_source8.ppm", "-monochrome", "-define",
+                   "quantum:polarity=min-is-white"))
+    compare(magick("magick_palette.tif", "tiff_source8.ppm", "-colors", "20", "-type", "Palette"))
+    compare(magick("magick_grey4.tif", "tiff_source8.ppm", "-colorspace", "Gray", "-depth", "4"))
+    compare(magick("magick_jpeg.tif", "tiff_source8.ppm", "-compress", "JPEG"))
+    compare(magick("magick_msb.tif", "tiff_source8.ppm", "-define", "tiff:endian=msb"))
+    compare(magick("magick48_msb.tif", "tiff_source16.ppm", "-depth", "16", "-define",
+                   "tiff:endian=msb", "-compress", "LZW"), "tiff_source16.ppm")
+    compare(magick("magick_associated.tif", "tiff_source8.ppm", "-alpha", "set", "-channel", "A",
+                   "-evaluate", "set", "40%", "+channel", "-define", "tiff:alpha=associated"))
+    compare(magick("magick_pages.tif", "tiff_source8.ppm", path("pillow.ppm")))
+
+
 def gif_table():
     photo = Image.fromarray(samples(255, 3).astype(np.uint8))
     compare(pillow_save("pillow_p.gif", photo.convert("P", palette=Image.ADAPTIVE, colors=40)))
@@ -451,6 +505,17 @@ def webp_table():
 def hostile_table():
     good_png = open(path("rgb8.png"), "rb").read()
     good_jpeg = open(path("pillow_progressive.jpg"), "rb").read()
+    good_tiff = open(path("magick_rows.tif"), "rb").read()
+    # A TIFF whose one strip declares 100000 x 100000 pixels: beyond the pixel limit, refused
+    # before anything is allocated for it, streamed or not.
+    entries = [(256, 4, 100000), (257, 4, 100000), (258, 3, 8), (259, 3, 8), (262, 3, 1),
+               (273, 4, 8 + 2 + 12 * 9 + 4), (277, 3, 1), (278, 4, 100000), (279, 4, 3)]
+    huge_tiff = b"II*\0" + struct.pack("<IH", 8, len(entries))
+    huge_tiff += b"".join(struct.pack("<HHII", tag, kind, 1, value) if kind == 4 else
+                          struct.pack("<HHIHH", tag, kind, 1, value, 0)
+                          for tag, kind, value in entries)
+    huge_tiff += struct.pack("<I", 0) + b"\x78\x9c\x03\x00"
+    Image.fromarray(np.zeros((2, 2), np.float32)).save(path("float.tif.src.tif"))
     bad_crc = bytearray(good_png)
     bad_crc[29] ^= 0xFF  # inside the IHDR chunk's CRC
     huge = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 2,
@@ -504,6 +569,10 @@ def hostile_table():
         "huge_ihdr.png": huge + chunk(b"IEND", b""),
         "bomb.png": bomb,
         "signature_only.png": b"\x89PNG\r\n\x1a\n",
+        "truncated.tif": good_tiff[: len(good_tiff) // 2],
+        "header_only.tif": b"II*\0\x08\0\0\0",
+        "huge.tif": huge_tiff,
+        "float.tif": open(path("float.tif.src.tif"), "rb").read(),
         "truncated.jpg": good_jpeg[: len(good_jpeg) * 2 // 3],
         "header_only.jpg": b"\xff\xd8\xff\xe0",
         "huge.jpg": huge_jpeg,
@@ -542,6 +611,7 @@ def main():
     png_table()
     jpeg_table()
     netpbm_table()
+    tiff_table()
     gif_table()
     webp_table()
     run_comparisons()
