@@ -173,6 +173,9 @@ inline constexpr TCoreText kCoreTexts[] = {
     {TMessageId::NetpbmMaxval, {"Höchstwert %s", "maxval %s"}},
     {TMessageId::NetpbmSample, {"Abtastwert %s", "sample %s"}},
     {TMessageId::NetpbmField, {"%s", "%s"}},
+    {TMessageId::PngWriteFailed,
+     {"PNG-Datei kann nicht geschrieben werden (libpng meldet „%s“)",
+      "cannot write the PNG file (libpng: \"%s\")"}},
 };
 
 // Every message has its entry, at the place of its identity: a new message cannot go without.

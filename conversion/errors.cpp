@@ -37,6 +37,7 @@ constexpr const TMessage* kMessagesInOrder[] = {
     &kMsgWriteFailed,     &kMsgCannotReplace,    &kMsgPngInvalid,       &kMsgJpegInvalid,
     &kMsgNetpbmInvalid,   &kMsgNetpbmMagic,      &kMsgNetpbmHeaderEnd,  &kMsgNetpbmWidth,
     &kMsgNetpbmHeight,    &kMsgNetpbmMaxval,     &kMsgNetpbmSample,     &kMsgNetpbmField,
+    &kMsgPngWriteFailed,
 };
 
 constexpr bool InOrder() {

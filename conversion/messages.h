@@ -41,6 +41,7 @@ enum class TMessageId : unsigned char {
   NetpbmMaxval,
   NetpbmSample,
   NetpbmField,
+  PngWriteFailed,
   Count  // not a message
 };
 
@@ -97,5 +98,9 @@ inline constexpr TMessage kMsgNetpbmMaxval{TMessageId::NetpbmMaxval, "Höchstwer
 inline constexpr TMessage kMsgNetpbmSample{TMessageId::NetpbmSample, "Abtastwert %s"};
 // A PAM header line, in the file's own words (WIDTH, DEPTH 3 GRAYSCALE, TUPLTYPE ...).
 inline constexpr TMessage kMsgNetpbmField{TMessageId::NetpbmField, "%s"};
+
+// The picture formats library's PNG writer; "%s" is libpng's own text.
+inline constexpr TMessage kMsgPngWriteFailed{TMessageId::PngWriteFailed,
+                                             "PNG-Datei kann nicht geschrieben werden (%s)"};
 
 }  // namespace karvelin
