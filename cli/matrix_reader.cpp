@@ -182,8 +182,10 @@ TValueStatus ParseNormalized(std::string_view text, std::int16_t range, std::str
   return TValueStatus::Ok;
 }
 
-TValueStatus ParseSample(std::string_view text, std::string_view decimal,
-                         std::uint16_t& sample) noexcept {
+}  // namespace
+
+TValueStatus ParseSample16(std::string_view text, std::string_view decimal,
+                           std::uint16_t& sample) noexcept {
   const auto isDigits = [](std::string_view digits) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit);
   };
@@ -211,6 +213,8 @@ TValueStatus ParseSample(std::string_view text, std::string_view decimal,
   sample = static_cast<std::uint16_t>(value);
   return TValueStatus::Ok;
 }
+
+namespace {
 
 // Whether the bytes are valid UTF-8 with at least one sequence beyond ASCII.
 bool LooksLikeUtf8(std::string_view bytes) noexcept {
@@ -499,10 +503,10 @@ TPixelRows TMatrixReader::Read() {
       const std::string_view text(At(), length);
       if (length > kMaxValueLength) FailValue(rowNumber, column, text, TValueStatus::Unknown);
       // Blue, green, red; or a sample's high byte and low byte.
-      std::uint8_t pixel[3];
+      std::uint8_t pixel[3] = {};
       if (samples_) {
         std::uint16_t sample = 0;
-        const TValueStatus status = ParseSample(text, decimal_, sample);
+        const TValueStatus status = ParseSample16(text, decimal_, sample);
         if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
         pixel[0] = static_cast<std::uint8_t>(sample >> 8);
         pixel[1] = static_cast<std::uint8_t>(sample);
@@ -641,11 +645,6 @@ TValueStatus ParseMatrixValue(std::string_view text, TMatrixForm form, std::int1
       break;
   }
   return TValueStatus::Unknown;
-}
-
-TValueStatus ParseSample16(std::string_view text, std::string_view decimal,
-                           std::uint16_t& sample) noexcept {
-  return ParseSample(text, decimal, sample);
 }
 
 TPixelRows ReadMatrix(int fd, const TMatrixReading& layout, TProgressDisplay& progress,
