@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmap_tool.h"
+#include "fd_writer.h"
 #include "in_process.h"
 #include "matrix_reader.h"
 
@@ -257,11 +258,14 @@ TEST_F(BitmapDepth16Test, FaultsNameRowAndColumnAndWriteNothing) {
 }
 
 TEST_F(BitmapDepth16Test, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNothing) {
-  // 600 x 200 random samples: about 240 kB of PNG, beyond the file size limit below.
+  // 1000 x 700 random samples: 1.4 MB of PNG, more than the writer's buffer, so that the
+  // failure comes from inside libpng's call of the output, beyond the file size limit below.
+  constexpr int kWidth = 1000;
+  constexpr int kHeight = 700;
   std::mt19937 random(5);
   std::string matrix;
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 600; ++x) matrix += std::to_string(random() & 0xFFFF) + ";";
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) matrix += std::to_string(random() & 0xFFFF) + ";";
     matrix += "\n";
   }
   WriteFile(dir_ / "m.txt", matrix);
@@ -286,7 +290,8 @@ TEST_F(BitmapDepth16Test, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNothing)
   // Without the limit the same matrix is written whole.
   const TInProcessRun sound = Bitmap({"-o", "new.png", "m.txt"});
   ASSERT_EQ(sound.Status, 0) << sound.Err;
-  EXPECT_EQ(ReadPng16(ReadFile(dir_ / "new.png")).Samples.size(), 600u * 200u);
+  EXPECT_EQ(ReadPng16(ReadFile(dir_ / "new.png")).Samples.size(), std::size_t{kWidth} * kHeight);
+  EXPECT_GT(fs::file_size(dir_ / "new.png"), TFdWriter::kBufferSize);
 }
 
 #endif  // KARVELIN_HAVE_FORMATS
