@@ -269,6 +269,9 @@ class TMatrixReader {
   TPixelRows Read();
 
  private:
+  // The rows after Prepare: of 16-bit samples or of colours, each loop made for its own kind.
+  template <bool kSamples>
+  TPixelRows ReadRows();
   // Makes at least `size` bytes available from begin_, or all that are left at the end of input.
   void Fill(std::size_t size);
   std::size_t Available() const noexcept { return end_ - begin_; }
@@ -290,7 +293,9 @@ class TMatrixReader {
   void Prepare();
   // Sets the encoding: the decimal separator and a given separator as they stand in the file.
   void UseEncoding(bool utf8);
-  // The length of the value that starts at begin_.
+  // The length of the value that starts at begin_. One copy for each loop of ReadRows, so that
+  // each loop is its only caller and the compiler inlines it there as it sees fit.
+  template <bool kSamples>
   std::size_t ValueLength();
   [[noreturn]] void Fail(std::uint64_t row, std::uint64_t column, const std::string& what) const {
     throw EMatrixError(FormatText(kTxtBmpAt, {std::to_string(row), std::to_string(column), what}));
@@ -301,7 +306,6 @@ class TMatrixReader {
   int fd_;
   TMatrixReading layout_;
   TProgressDisplay& progress_;
-  bool samples_;  // 16-bit grey samples, not colours
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
@@ -315,6 +319,7 @@ class TMatrixReader {
   std::string separator_;         // as it stands in the file
   std::array<bool, 256> ends_{};  // the bytes that can begin a line end or a separator
   std::string decimal_;           // as it stands in the file
+  bool samples_;                  // 16-bit grey samples, not colours
 };
 
 void TMatrixReader::Fill(std::size_t size) {
@@ -458,23 +463,31 @@ void TMatrixReader::Prepare() {
   UseEncoding(utf8_);
 }
 
+template <bool kSamples>
 std::size_t TMatrixReader::ValueLength() {
   Fill(kMaxValueLength + separator_.size() + 2);
   const std::size_t limit = std::min(Available(), kMaxValueLength + 1);
   // The bytes that can end a value are looked up in a table; only there are the line end and
   // the separator compared in full.
-  std::size_t length = separator_.empty() && layout_.Form == TMatrixForm::HtmlHex ? 1 : 0;
+  // Hexadecimal colours may stand without a separator, each ended by the next "#"; samples never.
+  const bool hexTogether = !kSamples && separator_.empty() && layout_.Form == TMatrixForm::HtmlHex;
+  std::size_t length = hexTogether ? 1 : 0;
   const char* at = At();
   for (;; ++length) {
     while (length < limit && !ends_[static_cast<unsigned char>(at[length])]) ++length;
     if (length >= limit || LineEndAt(length) != 0 || SeparatorAt(length)) return length;
-    if (at[length] == '#' && separator_.empty()) return length;
+    if (!kSamples && at[length] == '#' && separator_.empty()) return length;
   }
 }
 
 TPixelRows TMatrixReader::Read() {
   Prepare();
-  const std::size_t pixelBytes = samples_ ? 2 : 3;
+  return samples_ ? ReadRows<true>() : ReadRows<false>();
+}
+
+template <bool kSamples>
+TPixelRows TMatrixReader::ReadRows() {
+  constexpr std::size_t pixelBytes = kSamples ? 2 : 3;
   TPixelRows rows(static_cast<int>(pixelBytes));
   std::uint64_t width = 0;
   std::uint64_t rowNumber = 0;
@@ -499,32 +512,35 @@ TPixelRows TMatrixReader::Read() {
       if (width != 0 && column > width) {
         Fail(rowNumber, column, FormatText(kTxtBmpRowTooLong, {std::to_string(width)}));
       }
-      const std::size_t length = ValueLength();
+      const std::size_t length = ValueLength<kSamples>();
       const std::string_view text(At(), length);
       if (length > kMaxValueLength) FailValue(rowNumber, column, text, TValueStatus::Unknown);
-      // Blue, green, red; or a sample's high byte and low byte.
-      std::uint8_t pixel[3] = {};
-      if (samples_) {
+      // A sample's high byte and low byte; or blue, green, red.
+      if constexpr (kSamples) {
         std::uint16_t sample = 0;
         const TValueStatus status = ParseSample16(text, decimal_, sample);
         if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
-        pixel[0] = static_cast<std::uint8_t>(sample >> 8);
-        pixel[1] = static_cast<std::uint8_t>(sample);
+        const std::uint8_t bytes[] = {static_cast<std::uint8_t>(sample >> 8),
+                                      static_cast<std::uint8_t>(sample)};
+        if (row == nullptr) {
+          rows.AddFirstRowPixel(bytes);
+        } else {
+          std::memcpy(row + 2 * (column - 1), bytes, 2);  // column <= width, checked above
+        }
       } else {
         TColor color = 0;
         const TValueStatus status =
             ParseMatrixValue(text, layout_.Form, layout_.Range, decimal_, color);
         if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
         const auto value = static_cast<std::uint32_t>(color);
-        pixel[0] = static_cast<std::uint8_t>(value >> 16);
-        pixel[1] = static_cast<std::uint8_t>(value >> 8);
-        pixel[2] = static_cast<std::uint8_t>(value);
-      }
-      if (row == nullptr) {
-        rows.AddFirstRowPixel(pixel);
-      } else {
-        // column <= width, checked above
-        std::memcpy(row + pixelBytes * (column - 1), pixel, pixelBytes);
+        const std::uint8_t bgr[] = {static_cast<std::uint8_t>(value >> 16),
+                                    static_cast<std::uint8_t>(value >> 8),
+                                    static_cast<std::uint8_t>(value)};
+        if (row == nullptr) {
+          rows.AddFirstRowPixel(bgr);
+        } else {
+          std::memcpy(row + 3 * (column - 1), bgr, 3);  // column <= width, checked above
+        }
       }
       columns = column;
       // ValueLength made room for the value, a separator and a line end: no Fill until the

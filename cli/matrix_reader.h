@@ -53,7 +53,6 @@ class TPixelRows {
   std::uint8_t* AddRow();
 
  private:
-  std::size_t pixelBytes_;
   int width_ = 0;
   int height_ = 0;
   std::size_t stride_ = 0;
@@ -61,6 +60,7 @@ class TPixelRows {
   std::size_t firstUsed_ = 0;  // bytes of the first row so far
   std::size_t firstRoom_ = 0;  // its block's size
   std::vector<TMallocBytes> blocks_;
+  std::size_t pixelBytes_;
 };
 
 // The result of reading one value.
