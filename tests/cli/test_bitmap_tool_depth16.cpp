@@ -16,6 +16,7 @@
 #include "fd_writer.h"
 #include "in_process.h"
 #include "matrix_reader.h"
+#include "matrix_tool.h"
 
 #if KARVELIN_HAVE_FORMATS
 #include <png.h>
@@ -292,6 +293,29 @@ TEST_F(BitmapDepth16Test, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNothing)
   ASSERT_EQ(sound.Status, 0) << sound.Err;
   EXPECT_EQ(ReadPng16(ReadFile(dir_ / "new.png")).Samples.size(), std::size_t{kWidth} * kHeight);
   EXPECT_GT(fs::file_size(dir_ / "new.png"), TFdWriter::kBufferSize);
+}
+
+// The way there and back: the PNG made from a matrix, turned into a matrix of its 16-bit samples
+// by karvelin-matrix and back into a PNG, is the same file. Skipped by a karvelin-matrix that
+// does not take --depth=16.
+TEST_F(BitmapDepth16Test, APictureComesBackThroughKarvelinMatrixExactly) {
+  std::mt19937 random(16);
+  std::string matrix = "0\t1\t255\t256\t32768\t65535\t\r\n";
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 6; ++x) matrix += std::to_string(random() & 0xFFFF) + "\t";
+    matrix += "\r\n";
+  }
+  WriteFile(dir_ / "m.txt", matrix);
+  ASSERT_EQ(Bitmap({"-o", "there.png", "m.txt"}).Status, 0);
+  const TInProcessRun samples = RunInProcess(
+      RunMatrixTool, dir_, {"--depth=16", "--channel=gray", "-o", "back.txt", "there.png"});
+  if (samples.Status == 2) GTEST_SKIP() << "karvelin-matrix without --depth=16: " << samples.Err;
+  ASSERT_EQ(samples.Status, 0) << samples.Err;
+  const TInProcessRun back = Bitmap({"-o", "back.png", "back.txt"});
+  ASSERT_EQ(back.Status, 0) << back.Err;
+  EXPECT_EQ(ReadPng16(ReadFile(dir_ / "back.png")).Samples,
+            ReadPng16(ReadFile(dir_ / "there.png")).Samples);
+  EXPECT_EQ(ReadFile(dir_ / "back.png"), ReadFile(dir_ / "there.png"));
 }
 
 #endif  // KARVELIN_HAVE_FORMATS
