@@ -39,8 +39,8 @@ bool EndsInPng(std::string_view name) noexcept {
   const std::string_view ending = name.substr(name.size() - 4);
   constexpr std::string_view kPng = ".png";
   for (std::size_t i = 0; i < 4; ++i) {
-    const char c = ending[i] >= 'A' && ending[i] <= 'Z' ? static_cast<char>(ending[i] + 32)
-                                                        : ending[i];
+    const char c =
+        ending[i] >= 'A' && ending[i] <= 'Z' ? static_cast<char>(ending[i] + 32) : ending[i];
     if (c != kPng[i]) return false;
   }
   return true;
@@ -182,12 +182,11 @@ void WriteBmp24(const TPixelRows& rows, TFdWriter& writer) {
 
 void WritePng16(const TPixelRows& rows, TFdWriter& writer) {
 #if KARVELIN_HAVE_FORMATS
-  TGray16PngWriter png(static_cast<std::uint32_t>(rows.Width()),
-                       static_cast<std::uint32_t>(rows.Height()),
-                       [&writer](std::span<const std::uint8_t> bytes) {
-                         writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                       bytes.size()));
-                       });
+  TGray16PngWriter png(
+      static_cast<std::uint32_t>(rows.Width()), static_cast<std::uint32_t>(rows.Height()),
+      [&writer](std::span<const std::uint8_t> bytes) {
+        writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      });
   for (int y = 0; y < rows.Height(); ++y) png.WriteRow(rows.Row(y));
   png.Finish();
   writer.Flush();

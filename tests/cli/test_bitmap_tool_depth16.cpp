@@ -164,11 +164,17 @@ TEST_F(BitmapDepth16Test, SamplesComeBackExactlyThroughLibpng) {
   } cases[] = {
       {{}, "0;1;255\r\n256;32768;65535\r\n"},
       {{}, "0\t1\t255\t\n256\t32768\t65535\t\n"},
-      {{}, "\xEF\xBB\xBF" "0 1 255\n00256 32768 65535"},
+      {{},
+       "\xEF\xBB\xBF"
+       "0 1 255\n00256 32768 65535"},
       // A comma is the separator even where it is the decimal separator.
       {{"--decimal-separator", ","}, "0,1,255\n256,32768,65535\n"},
       {{"--separator", "\xC2\xA7", "--encoding", "utf-8"},
-       "0\xC2\xA7" "1\xC2\xA7" "255\n256\xC2\xA7" "32768\xC2\xA7" "65535\n"},
+       "0\xC2\xA7"
+       "1\xC2\xA7"
+       "255\n256\xC2\xA7"
+       "32768\xC2\xA7"
+       "65535\n"},
   };
   std::string first;
   for (const auto& c : cases) {
@@ -202,9 +208,7 @@ TEST_F(BitmapDepth16Test, SamplesComeBackExactlyThroughLibpng) {
 TEST_F(BitmapDepth16Test, RandomMatricesOfEverySizeComeBackExactly) {
   std::mt19937 random(20261217);
   // Rows far wider than the read buffer, and one of a single sample.
-  const struct {
-    int Width, Height;
-  } sizes[] = {{1, 1}, {1, 7}, {5, 3}, {20000, 2}, {300, 300}};
+  const struct { int Width, Height; } sizes[] = {{1, 1}, {1, 7}, {5, 3}, {20000, 2}, {300, 300}};
   for (const auto& size : sizes) {
     std::vector<std::uint16_t> samples;
     std::string matrix;
@@ -327,14 +331,14 @@ TEST_F(BitmapDepth16Test, UsageErrorsExitTwoAndWriteNothing) {
     std::string Message;
   } cases[] = {
 #if KARVELIN_HAVE_FORMATS
-      {{"-o", "out.bmp", "m.txt"}, "--depth=16 writes a PNG file: the name given to -o must end"},
-      {{"-o", "out.png.txt", "m.txt"}, "the name given to -o must end in \".png\""},
-      {{"--form=winrgb", "-o", "out.png", "m.txt"}, "--form and --range do not apply"},
-      {{"--range", "65535", "-o", "out.png", "m.txt"}, "--form and --range do not apply"},
+    {{"-o", "out.bmp", "m.txt"}, "--depth=16 writes a PNG file: the name given to -o must end"},
+    {{"-o", "out.png.txt", "m.txt"}, "the name given to -o must end in \".png\""},
+    {{"--form=winrgb", "-o", "out.png", "m.txt"}, "--form and --range do not apply"},
+    {{"--range", "65535", "-o", "out.png", "m.txt"}, "--form and --range do not apply"},
 #else
-      {{"-o", "out.png", "m.txt"}, "--depth=16 is not available in this karvelin-bitmap"},
+    {{"-o", "out.png", "m.txt"}, "--depth=16 is not available in this karvelin-bitmap"},
 #endif
-      {{"--depth=12", "-o", "out.png", "m.txt"}, "unknown depth \"12\" (allowed: 8, 16)"},
+    {{"--depth=12", "-o", "out.png", "m.txt"}, "unknown depth \"12\" (allowed: 8, 16)"},
   };
   for (const auto& c : cases) {
     const TInProcessRun run = Bitmap(c.Args);
