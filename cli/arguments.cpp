@@ -46,7 +46,8 @@ enum class TOptionId {
   Channels,
   Jobs,
   Portable,
-  Page
+  Page,
+  Depth
 };
 
 constexpr int Id(TOptionId id) noexcept {
@@ -66,6 +67,7 @@ struct TOptionEntry {
 constexpr TOptionEntry kOptions[] = {
     {{"form", 0, true, Id(TOptionId::Form)}, kMatrix | kBitmap},
     {{"range", 0, true, Id(TOptionId::Range)}, kMatrix | kBitmap},
+    {{"depth", 0, true, Id(TOptionId::Depth)}, kBitmap},
     {{"fraction", 0, false, Id(TOptionId::Fraction)}, kMatrix},
     {{"gray", 0, false, Id(TOptionId::Gray)}, kMatrix},
     {{"separator", 0, true, Id(TOptionId::Separator)}, kMatrix | kBitmap},
@@ -378,6 +380,15 @@ TBitmapToolArguments ParseBitmapToolArguments(const std::vector<std::string>& ar
   if (given.ReadCommon(result)) return result;
 
   TMatrixReading& layout = result.Reading;
+  if (given.Has(TOptionId::Depth)) {
+    const std::string& depth = given.Value(TOptionId::Depth);
+    if (depth != "8" && depth != "16") Refuse(kTxtBmpBadDepth, {SafeName(depth)});
+    layout.Depth = depth == "16" ? 16 : 8;
+    // 16-bit samples are whole numbers of their own kind, not one of the colour forms.
+    if (layout.Depth == 16 && (given.Has(TOptionId::Form) || given.Has(TOptionId::Range))) {
+      Refuse(kTxtBmpDepthForm, {});
+    }
+  }
   if (given.Has(TOptionId::Range)) {
     layout.Range = ParseRange(given.Value(TOptionId::Range));
     layout.Form = TMatrixForm::NormalizedGray;

@@ -46,7 +46,7 @@ struct TMatrixToolArguments : TCommonArguments {
 
 // What karvelin-bitmap's command line asks for.
 struct TBitmapToolArguments : TCommonArguments {
-  TMatrixReading Reading;  // the decimal separator given or the user's regional setting
+  TMatrixReading Reading;  // the decimal separator given or the user's regional setting; --depth
   std::string Matrix;                     // "-": standard input
   std::optional<std::string> OutputFile;  // -o; "-": standard output
 };

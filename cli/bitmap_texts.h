@@ -13,6 +13,17 @@ inline constexpr TText kTxtBmpOneMatrix{"Genau eine Matrix angeben (eine Datei o
 inline constexpr TText kTxtBmpBadForm{
     "Unbekannte Zahlenform „%s“ (erlaubt: auto, winrgb, hex, normalized)",
     "unknown number form \"%s\" (allowed: auto, winrgb, hex, normalized)"};
+inline constexpr TText kTxtBmpBadDepth{"Unbekannte Tiefe „%s“ (erlaubt: 8, 16)",
+                                       "unknown depth \"%s\" (allowed: 8, 16)"};
+inline constexpr TText kTxtBmpDepthForm{
+    "--form und --range gelten nicht mit --depth=16: die Werte sind ganze Zahlen von 0 bis 65535",
+    "--form and --range do not apply with --depth=16: its values are whole numbers 0 to 65535"};
+inline constexpr TText kTxtBmpDepthPng{
+    "Mit --depth=16 entsteht eine PNG-Datei: der Name von -o muss auf „.png“ enden",
+    "--depth=16 writes a PNG file: the name given to -o must end in \".png\""};
+inline constexpr TText kTxtBmpDepthUnavailable{
+    "--depth=16 ist in diesem karvelin-bitmap nicht verfügbar (ohne libpng gebaut)",
+    "--depth=16 is not available in this karvelin-bitmap (built without libpng)"};
 inline constexpr TText kTxtBmpSeparatorHasDecimal{
     "Das Trennzeichen enthält das Dezimaltrennzeichen „%s“; --decimal-separator angeben",
     "the separator contains the decimal separator \"%s\"; give --decimal-separator"};
@@ -29,6 +40,8 @@ inline constexpr TText kTxtBmpOutOfRange{"Wert „%s“ außerhalb von 0 bis %s"
                                          "value \"%s\" outside 0 to %s"};
 inline constexpr TText kTxtBmpNegative{"Wert „%s“ ist negativ (erlaubt: 0 bis %s)",
                                        "value \"%s\" is negative (allowed: 0 to %s)"};
+inline constexpr TText kTxtBmpFraction{"Wert „%s“ ist keine ganze Zahl (erlaubt: 0 bis %s)",
+                                       "value \"%s\" is not a whole number (allowed: 0 to %s)"};
 inline constexpr TText kTxtBmpNotANumber{"„%s“ ist keine Zahl", "\"%s\" is not a number"};
 inline constexpr TText kTxtBmpEmptyValue{"leerer Wert", "empty value"};
 inline constexpr TText kTxtBmpUtf16{
@@ -57,6 +70,8 @@ inline constexpr TText kTxtBmpHelp{
     "Gelesen werden die Formen Win RGB und HTML Hexadezimal und die auf N normierte\n"
     "Graustufenmatrix (gerundet oder als Bruch), mit jedem Trennzeichen, mit oder ohne\n"
     "Trennzeichen am Zeilenende, mit CR LF oder LF, in Windows-1252 oder UTF-8.\n"
+    "Mit --depth=16 wird aus einer Matrix ganzer Zahlen von 0 bis 65535 (wie sie\n"
+    "karvelin-matrix --depth=16 schreibt) ein 16-Bit-Graustufenbild im PNG-Format.\n"
     "Eine MATRIX „-“ liest die Standardeingabe.\n"
     "\n"
     "Optionen:\n"
@@ -64,6 +79,8 @@ inline constexpr TText kTxtBmpHelp{
     "                             „#“ beginnt, sonst winrgb), winrgb, hex oder normalized\n"
     "      --range=N              normierte Graustufen auf 0 bis N, N von 1 bis 32767\n"
     "                             (Vorgabe: 255; setzt --form=normalized)\n"
+    "      --depth=TIEFE          8 (Vorgabe): Farben in ein 24-Bit-BMP; 16: ganze\n"
+    "                             Zahlen von 0 bis 65535 in ein 16-Bit-Graustufen-PNG\n"
     "      --separator=TEXT       Trennzeichen, bis zu 10 Zeichen, auch leer\n"
     "                             (Vorgabe: aus der ersten Zeile erkannt)\n"
     "      --decimal-separator=Z  Dezimaltrennzeichen der Brüche\n"
@@ -83,6 +100,11 @@ inline constexpr TText kTxtBmpHelp{
     "  Werte außerhalb des Bereichs und unbekannte Werte sind Fehler mit Angabe von\n"
     "  Zeile und Spalte; dann wird nichts geschrieben. Leere Zeilen am Dateiende\n"
     "  zählen nicht. Grenzen wie beim Laden: 2^28 Pixel, 1 GiB.\n"
+    "  Mit --depth=16 ist jeder Wert eine ganze Zahl von 0 bis 65535, ohne Vorzeichen,\n"
+    "  Nachkommastellen oder Exponent, und wird ein Abtastwert des PNG; --form und\n"
+    "  --range gelten dann nicht, und der Name von -o endet auf „.png“ (oder „-“ für\n"
+    "  die Standardausgabe). Das PNG enthält nur Kopf, Bilddaten und Ende: gleiche\n"
+    "  Werte ergeben gleiche Bytes.\n"
     "\n"
     "Exit-Status:\n"
     "  0  Bild geschrieben\n"
@@ -91,13 +113,16 @@ inline constexpr TText kTxtBmpHelp{
     "\n"
     "Beispiele:\n"
     "  $ karvelin-matrix --form=hex bild.bmp > bild.txt\n"
-    "  $ karvelin-bitmap -o zurück.bmp bild.txt\n",
+    "  $ karvelin-bitmap -o zurück.bmp bild.txt\n"
+    "  $ karvelin-bitmap --depth=16 -o zurück.png werte.txt\n",
     "Usage: karvelin-bitmap [OPTION]... MATRIX\n"
     "Turns a text matrix of karvelin-matrix or of the window back into a picture: a\n"
     "24-bit BMP file with one pixel per value and one pixel row per text line.\n"
     "It reads the Win RGB and HTML hexadecimal forms and the grey matrix normalized\n"
     "onto N (rounded or fractional), with any separator, with or without a separator\n"
     "at the end of a line, with CR LF or LF, in Windows-1252 or UTF-8.\n"
+    "With --depth=16 a matrix of whole numbers from 0 to 65535 (as karvelin-matrix\n"
+    "--depth=16 writes them) becomes a 16-bit grey picture in the PNG format.\n"
     "A MATRIX \"-\" reads standard input.\n"
     "\n"
     "Options:\n"
@@ -106,6 +131,8 @@ inline constexpr TText kTxtBmpHelp{
     "                             hex or normalized\n"
     "      --range=N              normalized grey levels onto 0 to N, N from 1 to 32767\n"
     "                             (default: 255; implies --form=normalized)\n"
+    "      --depth=DEPTH          8 (the default): colours into a 24-bit BMP; 16: whole\n"
+    "                             numbers 0 to 65535 into a 16-bit grey PNG\n"
     "      --separator=TEXT       separator, up to 10 characters, may be empty\n"
     "                             (default: recognised in the first line)\n"
     "      --decimal-separator=C  decimal separator of fractions\n"
@@ -125,6 +152,11 @@ inline constexpr TText kTxtBmpHelp{
     "  values out of range and unknown values are errors that name the row and the\n"
     "  column; nothing is written then. Empty lines at the end of the file do not\n"
     "  count. The limits are the loader's: 2^28 pixels, 1 GiB.\n"
+    "  With --depth=16 every value is a whole number from 0 to 65535, without a sign,\n"
+    "  a fraction or an exponent, and becomes one sample of the PNG; --form and\n"
+    "  --range do not apply then, and the name given to -o ends in \".png\" (or is \"-\"\n"
+    "  for standard output). The PNG holds its header, the image data and its end\n"
+    "  only: the same values give the same bytes.\n"
     "\n"
     "Exit status:\n"
     "  0  picture written\n"
@@ -133,6 +165,7 @@ inline constexpr TText kTxtBmpHelp{
     "\n"
     "Examples:\n"
     "  $ karvelin-matrix --form=hex picture.bmp > picture.txt\n"
-    "  $ karvelin-bitmap -o back.bmp picture.txt\n"};
+    "  $ karvelin-bitmap -o back.bmp picture.txt\n"
+    "  $ karvelin-bitmap --depth=16 -o back.png samples.txt\n"};
 
 }  // namespace karvelin

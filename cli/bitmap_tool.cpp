@@ -11,6 +11,9 @@
 #include "number_text.h"
 #include "output.h"
 #include "pixel_form.h"
+#if KARVELIN_HAVE_FORMATS
+#include "png_writer.h"
+#endif
 #include "terminal.h"
 #include "tool_frame.h"
 
@@ -23,6 +26,25 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 
 constexpr TToolDescription kBitmapTool{kBitmapToolName, &kTxtBmpHelp, &kTxtBmpTryHelp};
+
+// Whether this build writes 16-bit PNG files (libpng came with the picture formats).
+#if KARVELIN_HAVE_FORMATS
+constexpr bool kWritesPng = true;
+#else
+constexpr bool kWritesPng = false;
+#endif
+
+bool EndsInPng(std::string_view name) noexcept {
+  if (name.size() < 4) return false;
+  const std::string_view ending = name.substr(name.size() - 4);
+  constexpr std::string_view kPng = ".png";
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c =
+        ending[i] >= 'A' && ending[i] <= 'Z' ? static_cast<char>(ending[i] + 32) : ending[i];
+    if (c != kPng[i]) return false;
+  }
+  return true;
+}
 
 void PutLittleEndian(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -72,6 +94,12 @@ void TBitmapTool::CheckArguments() const {
     throw EUsageError(FormatText(kTxtBmpSeparatorHasDecimal, {SafeText(Cp1252ToUtf8(decimal))}));
   }
   const bool toStandardOutput = !arguments_.OutputFile || *arguments_.OutputFile == "-";
+  if (layout.Depth == 16) {
+    if (!kWritesPng) throw EUsageError(Tr(kTxtBmpDepthUnavailable));
+    if (!toStandardOutput && !EndsInPng(*arguments_.OutputFile)) {
+      throw EUsageError(Tr(kTxtBmpDepthPng));
+    }
+  }
   if (toStandardOutput && IsTerminal(OutFd())) throw EUsageError(Tr(kTxtBmpTerminal));
   if (arguments_.OutputFile && arguments_.Matrix != "-") {
     TFileIdentity output;
@@ -109,7 +137,11 @@ int TBitmapTool::Work() {
     // The output is opened only now: a faulty matrix leaves no trace of a file.
     TOutputTarget output(arguments_.OutputFile.value_or("-"), OutFd());
     TFdWriter writer(output.Fd(), output.DisplayName());
-    WriteBmp24(rows, writer);
+    if (arguments_.Reading.Depth == 16) {
+      WritePng16(rows, writer);
+    } else {
+      WriteBmp24(rows, writer);
+    }
     output.Commit();
     if (!output.Note().empty() && !arguments_.Quiet) Say(display, output.Note());
   });
@@ -146,6 +178,23 @@ void WriteBmp24(const TPixelRows& rows, TFdWriter& writer) {
     writer.Write(std::string_view(reinterpret_cast<const char*>(row.data()), row.size()));
   }
   writer.Flush();
+}
+
+void WritePng16(const TPixelRows& rows, TFdWriter& writer) {
+#if KARVELIN_HAVE_FORMATS
+  TGray16PngWriter png(
+      static_cast<std::uint32_t>(rows.Width()), static_cast<std::uint32_t>(rows.Height()),
+      [&writer](std::span<const std::uint8_t> bytes) {
+        writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      });
+  for (int y = 0; y < rows.Height(); ++y) png.WriteRow(rows.Row(y));
+  png.Finish();
+  writer.Flush();
+#else
+  (void)rows;
+  (void)writer;
+  throw EUsageError(Tr(kTxtBmpDepthUnavailable));
+#endif
 }
 
 int RunBitmapTool(const std::vector<std::string>& args, int inFd, int outFd, int errFd) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// karvelin-bitmap: the way back from a text matrix to a 24-bit BMP picture. The logic lives here
+// karvelin-bitmap: the way back from a text matrix to a 24-bit BMP picture, or from a matrix of
+// 16-bit samples to a 16-bit grey PNG. The logic lives here
 // so that tests can drive it without a process.
 
 #include <string>
@@ -16,6 +17,10 @@ inline constexpr char kBitmapToolName[] = "karvelin-bitmap";
 
 // Writes the rows as a 24-bit BMP file (BITMAPINFOHEADER, bottom row first); flushes the writer.
 void WriteBmp24(const TPixelRows& rows, TFdWriter& writer);
+// Writes rows of 16-bit samples (ReadMatrix at depth 16) as a 16-bit grey PNG file, top row
+// first; flushes the writer. A build without the picture formats has no PNG writer: it throws
+// EUsageError.
+void WritePng16(const TPixelRows& rows, TFdWriter& writer);
 
 // The whole tool: returns the exit status (kExitSuccess written, kExitFailure a faulty matrix or
 // a failed read or write, kExitUsage, kExitBrokenPipe). Reads "-" from `inFd`, writes to `outFd`

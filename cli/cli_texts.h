@@ -194,6 +194,9 @@ inline constexpr TCoreText kCoreTexts[] = {
       "more than 16 MiB of extensions before the first image"}},
     {TMessageId::WebpInvalid, {"WebP-Datei ist ungültig (%s)", "invalid WebP file (%s)"}},
     {TMessageId::WebpLibrary, {"libwebp meldet „%s“", "libwebp: \"%s\""}},
+    {TMessageId::PngWriteFailed,
+     {"PNG-Datei kann nicht geschrieben werden (libpng meldet „%s“)",
+      "cannot write the PNG file (libpng: \"%s\")"}},
 };
 
 // Every message has its entry, at the place of its identity: a new message cannot go without.

@@ -34,6 +34,9 @@ struct TMatrixLayout {
 struct TMatrixReading {
   TMatrixForm Form = TMatrixForm::Auto;
   std::int16_t Range = 255;              // NormalizedGray only
+  // 8: the values are colours in Form; 16: whole numbers 0 to 65535, one grey sample each (Form
+  // and Range unused).
+  int Depth = 8;
   std::optional<std::string> Separator;  // Windows-1252; none: recognised in the first line
   char DecimalSeparator = '.';           // Windows-1252
   TMatrixEncoding Encoding = TMatrixEncoding::Auto;  // Auto: recognised from the bytes

@@ -182,6 +182,40 @@ TValueStatus ParseNormalized(std::string_view text, std::int16_t range, std::str
   return TValueStatus::Ok;
 }
 
+}  // namespace
+
+TValueStatus ParseSample16(std::string_view text, std::string_view decimal,
+                           std::uint16_t& sample) noexcept {
+  const auto isDigits = [](std::string_view digits) {
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit);
+  };
+  const bool negative = text.size() > 1 && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  const std::size_t whole =
+      static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), IsDigit) - text.begin());
+  if (whole == 0) return TValueStatus::Unknown;
+  if (whole < text.size()) {
+    // A fraction in either notation, the point or the regional decimal separator.
+    const std::string_view rest = text.substr(whole);
+    for (const std::string_view point : {std::string_view("."), decimal}) {
+      if (!point.empty() && rest.starts_with(point) && isDigits(rest.substr(point.size()))) {
+        return negative ? TValueStatus::Negative : TValueStatus::Fraction;
+      }
+    }
+    return TValueStatus::Unknown;
+  }
+  if (negative) return TValueStatus::Negative;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 0xFFFF) return TValueStatus::OutOfRange;
+  }
+  sample = static_cast<std::uint16_t>(value);
+  return TValueStatus::Ok;
+}
+
+namespace {
+
 // Whether the bytes are valid UTF-8 with at least one sequence beyond ASCII.
 bool LooksLikeUtf8(std::string_view bytes) noexcept {
   bool wide = false;
@@ -225,13 +259,19 @@ const char* PictureFormatOf(std::string_view head) noexcept {
 class TMatrixReader {
  public:
   TMatrixReader(int fd, const TMatrixReading& layout, TProgressDisplay& progress)
-      : fd_(fd), layout_(layout), progress_(progress) {
+      : fd_(fd), layout_(layout), progress_(progress), samples_(layout.Depth == 16) {
     buffer_.resize(kReadSize + 2 * kMaxValueLength + 64);
+    // Samples are plain decimal numbers, as Win RGB values are: the separator is recognised
+    // alike, and a decimal separator belongs to no value.
+    if (samples_) layout_.Form = TMatrixForm::WinRGB;
   }
 
   TPixelRows Read();
 
  private:
+  // The rows after Prepare: of 16-bit samples or of colours, each loop made for its own kind.
+  template <bool kSamples>
+  TPixelRows ReadRows();
   // Makes at least `size` bytes available from begin_, or all that are left at the end of input.
   void Fill(std::size_t size);
   std::size_t Available() const noexcept { return end_ - begin_; }
@@ -253,7 +293,9 @@ class TMatrixReader {
   void Prepare();
   // Sets the encoding: the decimal separator and a given separator as they stand in the file.
   void UseEncoding(bool utf8);
-  // The length of the value that starts at begin_.
+  // The length of the value that starts at begin_. One copy for each loop of ReadRows, so that
+  // each loop is its only caller and the compiler inlines it there as it sees fit.
+  template <bool kSamples>
   std::size_t ValueLength();
   [[noreturn]] void Fail(std::uint64_t row, std::uint64_t column, const std::string& what) const {
     throw EMatrixError(FormatText(kTxtBmpAt, {std::to_string(row), std::to_string(column), what}));
@@ -277,6 +319,7 @@ class TMatrixReader {
   std::string separator_;         // as it stands in the file
   std::array<bool, 256> ends_{};  // the bytes that can begin a line end or a separator
   std::string decimal_;           // as it stands in the file
+  bool samples_;                  // 16-bit grey samples, not colours
 };
 
 void TMatrixReader::Fill(std::size_t size) {
@@ -330,7 +373,8 @@ void TMatrixReader::UseEncoding(bool utf8) {
 void TMatrixReader::FailValue(std::uint64_t row, std::uint64_t column, std::string_view text,
                               TValueStatus status) const {
   const std::string shown = SafeName(text.substr(0, kMaxValueLength));
-  const std::string top = layout_.Form == TMatrixForm::NormalizedGray
+  const std::string top = samples_ ? "65535"
+                          : layout_.Form == TMatrixForm::NormalizedGray
                               ? std::to_string(layout_.Range)
                           : layout_.Form == TMatrixForm::HtmlHex ? "#FFFFFF"
                                                                  : "16777215";
@@ -339,6 +383,8 @@ void TMatrixReader::FailValue(std::uint64_t row, std::uint64_t column, std::stri
       Fail(row, column, FormatText(kTxtBmpOutOfRange, {shown, top}));
     case TValueStatus::Negative:
       Fail(row, column, FormatText(kTxtBmpNegative, {shown, top}));
+    case TValueStatus::Fraction:
+      Fail(row, column, FormatText(kTxtBmpFraction, {shown, top}));
     case TValueStatus::Ok:
     case TValueStatus::Unknown:
       break;
@@ -417,23 +463,32 @@ void TMatrixReader::Prepare() {
   UseEncoding(utf8_);
 }
 
+template <bool kSamples>
 std::size_t TMatrixReader::ValueLength() {
   Fill(kMaxValueLength + separator_.size() + 2);
   const std::size_t limit = std::min(Available(), kMaxValueLength + 1);
   // The bytes that can end a value are looked up in a table; only there are the line end and
   // the separator compared in full.
-  std::size_t length = separator_.empty() && layout_.Form == TMatrixForm::HtmlHex ? 1 : 0;
+  // Hexadecimal colours may stand without a separator, each ended by the next "#"; samples never.
+  const bool hexTogether = !kSamples && separator_.empty() && layout_.Form == TMatrixForm::HtmlHex;
+  std::size_t length = hexTogether ? 1 : 0;
   const char* at = At();
   for (;; ++length) {
     while (length < limit && !ends_[static_cast<unsigned char>(at[length])]) ++length;
     if (length >= limit || LineEndAt(length) != 0 || SeparatorAt(length)) return length;
-    if (at[length] == '#' && separator_.empty()) return length;
+    if (!kSamples && at[length] == '#' && separator_.empty()) return length;
   }
 }
 
 TPixelRows TMatrixReader::Read() {
   Prepare();
-  TPixelRows rows;
+  return samples_ ? ReadRows<true>() : ReadRows<false>();
+}
+
+template <bool kSamples>
+TPixelRows TMatrixReader::ReadRows() {
+  constexpr std::size_t pixelBytes = kSamples ? 2 : 3;
+  TPixelRows rows(static_cast<int>(pixelBytes));
   std::uint64_t width = 0;
   std::uint64_t rowNumber = 0;
   std::uint64_t firstEmpty = 0;  // the first of the empty lines since the last row, 0: none
@@ -457,21 +512,35 @@ TPixelRows TMatrixReader::Read() {
       if (width != 0 && column > width) {
         Fail(rowNumber, column, FormatText(kTxtBmpRowTooLong, {std::to_string(width)}));
       }
-      const std::size_t length = ValueLength();
+      const std::size_t length = ValueLength<kSamples>();
       const std::string_view text(At(), length);
       if (length > kMaxValueLength) FailValue(rowNumber, column, text, TValueStatus::Unknown);
-      TColor color = 0;
-      const TValueStatus status =
-          ParseMatrixValue(text, layout_.Form, layout_.Range, decimal_, color);
-      if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
-      const auto value = static_cast<std::uint32_t>(color);
-      const std::uint8_t bgr[] = {static_cast<std::uint8_t>(value >> 16),
-                                  static_cast<std::uint8_t>(value >> 8),
-                                  static_cast<std::uint8_t>(value)};
-      if (row == nullptr) {
-        rows.AddFirstRowPixel(bgr);
+      // A sample's high byte and low byte; or blue, green, red.
+      if constexpr (kSamples) {
+        std::uint16_t sample = 0;
+        const TValueStatus status = ParseSample16(text, decimal_, sample);
+        if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
+        const std::uint8_t bytes[] = {static_cast<std::uint8_t>(sample >> 8),
+                                      static_cast<std::uint8_t>(sample)};
+        if (row == nullptr) {
+          rows.AddFirstRowPixel(bytes);
+        } else {
+          std::memcpy(row + 2 * (column - 1), bytes, 2);  // column <= width, checked above
+        }
       } else {
-        std::memcpy(row + 3 * (column - 1), bgr, 3);  // column <= width, checked above
+        TColor color = 0;
+        const TValueStatus status =
+            ParseMatrixValue(text, layout_.Form, layout_.Range, decimal_, color);
+        if (status != TValueStatus::Ok) FailValue(rowNumber, column, text, status);
+        const auto value = static_cast<std::uint32_t>(color);
+        const std::uint8_t bgr[] = {static_cast<std::uint8_t>(value >> 16),
+                                    static_cast<std::uint8_t>(value >> 8),
+                                    static_cast<std::uint8_t>(value)};
+        if (row == nullptr) {
+          rows.AddFirstRowPixel(bgr);
+        } else {
+          std::memcpy(row + 3 * (column - 1), bgr, 3);  // column <= width, checked above
+        }
       }
       columns = column;
       // ValueLength made room for the value, a separator and a line end: no Fill until the
@@ -517,16 +586,16 @@ std::span<const std::uint8_t> TPixelRows::Row(int y) const noexcept {
   return {blocks_[index / rowsPerBlock_].get() + (index % rowsPerBlock_) * stride_, stride_};
 }
 
-void TPixelRows::AddFirstRowPixel(const std::uint8_t (&bgr)[3]) {
-  if (firstUsed_ + 3 > firstRoom_) {
-    const std::uint64_t pixels = firstUsed_ / 3 + 1;
-    CheckRasterSize(pixels, 1, pixels * 3);
+void TPixelRows::AddFirstRowPixel(const std::uint8_t* pixel) {
+  if (firstUsed_ + pixelBytes_ > firstRoom_) {
+    const std::uint64_t pixels = firstUsed_ / pixelBytes_ + 1;
+    CheckRasterSize(pixels, 1, pixels * pixelBytes_);
     // Doubling, but never beyond the pixel limit: the pixel after it comes here and is refused.
-    const std::uint64_t most = BitmapPixelLimit() * 3;
+    const std::uint64_t most = BitmapPixelLimit() * pixelBytes_;
     const std::size_t room = static_cast<std::size_t>(std::max<std::uint64_t>(
         std::min<std::uint64_t>(std::max<std::uint64_t>(kReadSize, 2 * std::uint64_t{firstRoom_}),
                                 most),
-        firstUsed_ + 3));
+        firstUsed_ + pixelBytes_));
     if (blocks_.empty()) blocks_.emplace_back();
     auto* grown = static_cast<std::uint8_t*>(std::realloc(blocks_[0].get(), room));
     if (grown == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
@@ -534,14 +603,14 @@ void TPixelRows::AddFirstRowPixel(const std::uint8_t (&bgr)[3]) {
     blocks_[0].reset(grown);
     firstRoom_ = room;
   }
-  std::memcpy(blocks_[0].get() + firstUsed_, bgr, 3);
-  firstUsed_ += 3;
+  std::memcpy(blocks_[0].get() + firstUsed_, pixel, pixelBytes_);
+  firstUsed_ += pixelBytes_;
 }
 
 void TPixelRows::EndFirstRow() {
-  const std::uint64_t width = firstUsed_ / 3;
-  // Three bytes a pixel, rows padded to four bytes, as a 24-bit BMP stores them.
-  const std::uint64_t stride = (width * 3 + 3) / 4 * 4;
+  const std::uint64_t width = firstUsed_ / pixelBytes_;
+  // Rows padded to four bytes, as a 24-bit BMP stores them.
+  const std::uint64_t stride = (width * pixelBytes_ + 3) / 4 * 4;
   CheckRasterSize(width, 1, stride);
   width_ = static_cast<int>(width);
   stride_ = static_cast<std::size_t>(stride);
@@ -573,7 +642,7 @@ std::uint8_t* TPixelRows::AddRow() {
     if (!blocks_.back()) throw EOutOfMemory(kMsgOutOfMemory);
   }
   std::uint8_t* row = blocks_.back().get() + slot * stride_;
-  const std::size_t pixels = static_cast<std::size_t>(width_) * 3;
+  const std::size_t pixels = static_cast<std::size_t>(width_) * pixelBytes_;
   std::memset(row + pixels, 0, stride_ - pixels);
   ++height_;
   return row;

@@ -41,6 +41,7 @@ constexpr const TMessage* kMessagesInOrder[] = {
     &kMsgGifInvalid,      &kMsgGifLibrary,       &kMsgGifNoImage,       &kMsgGifNoPalette,
     &kMsgGifScreen,       &kMsgGifFrameOutside,  &kMsgGifExtensions,    &kMsgWebpInvalid,
     &kMsgWebpLibrary,
+    &kMsgPngWriteFailed,
 };
 
 constexpr bool InOrder() {

@@ -54,6 +54,7 @@ enum class TMessageId : unsigned char {
   GifExtensions,
   WebpInvalid,
   WebpLibrary,
+  PngWriteFailed,
   Count  // not a message
 };
 
@@ -134,5 +135,8 @@ inline constexpr TMessage kMsgGifExtensions{TMessageId::GifExtensions,
                                             "mehr als 16 MiB Erweiterungen vor dem ersten Bild"};
 inline constexpr TMessage kMsgWebpInvalid{TMessageId::WebpInvalid, "WebP-Datei ist ungültig (%s)"};
 inline constexpr TMessage kMsgWebpLibrary{TMessageId::WebpLibrary, "libwebp meldet „%s“"};
+// The picture formats library's PNG writer; "%s" is libpng's own text.
+inline constexpr TMessage kMsgPngWriteFailed{TMessageId::PngWriteFailed,
+                                             "PNG-Datei kann nicht geschrieben werden (%s)"};
 
 }  // namespace karvelin

@@ -4,7 +4,8 @@
 //
 // The first bytes choose the layout: byte 0 the form (bits 0-1: auto, winrgb, hex, normalized),
 // the encoding (bits 2-3: auto, windows-1252, utf-8), whether the separator is given (bit 4) and
-// the decimal separator (bits 5-6: ".", ",", "·", "E"); bytes 1 and 2 the range; then, for a
+// the decimal separator (bits 5-6: ".", ",", "·", "E"), 16-bit samples instead of colours (bit 7:
+// the form then unused); bytes 1 and 2 the range; then, for a
 // given separator, its length (0 to 10) and its bytes. The rest is the matrix.
 
 #include <sys/mman.h>
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char decimals[] = {'.', ',', '\xB7', 'E'};
   layout.DecimalSeparator = decimals[(choice >> 5) & 3];
   layout.Range = static_cast<std::int16_t>(1 + (data[1] | data[2] << 8) % 32767);
+  layout.Depth = (choice & 0x80) != 0 ? 16 : 8;
   std::size_t at = 3;
   if (choice & 0x10) {
     if (at >= size) return 0;
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TPixelRows rows;
   if (!Read(text, layout, rows)) return 0;
   if (rows.Width() <= 0 || rows.Height() <= 0) Mismatch("an empty picture");
+  if (rows.BytesPerPixel() != (layout.Depth == 16 ? 2 : 3)) Mismatch("another pixel size");
 
   // The form that was read: auto is hex when the first value begins with "#".
   TMatrixForm form = layout.Form;
@@ -99,8 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int y = 0; y < rows.Height(); ++y) {
     const auto row = rows.Row(y);
     for (int x = 0; x < rows.Width(); ++x) {
-      const std::uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
       char value[16];
+      if (layout.Depth == 16) {
+        std::snprintf(value, sizeof value, "%u", unsigned{row[2 * x]} << 8 | row[2 * x + 1]);
+        again += value;
+        again += '\t';
+        continue;
+      }
+      const std::uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
       if (form == TMatrixForm::HtmlHex) {
         std::snprintf(value, sizeof value, "#%02X%02X%02X", r, g, b);
       } else if (form == TMatrixForm::WinRGB) {
@@ -119,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain.Range = 255;
   plain.Separator = "\t";
   plain.Encoding = TMatrixEncoding::Cp1252;
+  plain.Depth = layout.Depth;
   TPixelRows back;
   if (!Read(again, plain, back)) Mismatch("the written matrix is refused");
   if (back.Width() != rows.Width() || back.Height() != rows.Height()) Mismatch("another size");

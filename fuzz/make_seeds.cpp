@@ -21,7 +21,8 @@ struct TMatrixSeed {
 };
 
 // Layout byte 0: form (0 auto, 1 winrgb, 2 hex, 3 normalized) | encoding << 2 | given << 4 |
-// decimal << 5 (0 ".", 1 ",", 2 "·"); bytes 1 and 2: the range, less one, little-endian.
+// decimal << 5 (0 ".", 1 ",", 2 "·") | 0x80 for 16-bit samples; bytes 1 and 2: the range, less
+// one, little-endian.
 std::string Layout(int form, int encoding, bool given, int decimal, int range,
                    const std::string& separator = {}) {
   std::string head;
@@ -56,6 +57,9 @@ std::vector<TMatrixSeed> MatrixSeeds() {
       {"utf8-decimal-line2.txt", Layout(3, 0, false, 2, 255) + "0\t1\n1\xC2\xB7"
                                                                "5\t2\n"},
       {"one-column.txt", Layout(0, 0, false, 0, 255) + "5\r\n6\r\n\r\n"},
+      // 16-bit samples: the form's bits unused, a comma a separator beside the decimal comma.
+      {"samples16-comma.txt", Layout(0x80, 0, false, 1, 255) + "0,1,255\n256,32768,65535\n"},
+      {"samples16-faults.txt", Layout(0x80, 0, false, 0, 255) + "0 65536\n-1 1.5\n"},
   };
 }
 

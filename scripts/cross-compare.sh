@@ -2,24 +2,28 @@
 # Compares what a cross build's karvelin-matrix writes with the native build's, byte for byte:
 # a few pictures (24-bit bottom-up with row padding, 8-bit indexed top-down, 1-bit) times every
 # number form, standard output and input, --output-dir and -o files, a non-ASCII file name and
-# separator; and the PNG, JPEG, GIF, WebP and Netpbm files of the native build's comparison with
-# Pillow.
+# separator; and the PNG, JPEG, TIFF, GIF, WebP and Netpbm files of the native build's comparison
+# with Pillow. Then karvelin-bitmap's 16-bit grey PNG of a matrix of samples, which must be the
+# same bytes.
 #   scripts/cross-compare.sh NATIVE_BUILD_DIR CROSS_BUILD_DIR mingw|aarch64
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: scripts/cross-compare.sh NATIVE_BUILD CROSS_BUILD mingw|aarch64" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(realpath "$1/cli/karvelin-matrix")
+native_bitmap=$(realpath "$1/cli/karvelin-bitmap")
 cross_dir=$(realpath "$2")
 case "$3" in
   mingw)
     cross=(wine "$cross_dir/cli/karvelin-matrix.exe")
+    cross_bitmap=(wine "$cross_dir/cli/karvelin-bitmap.exe")
     export WINEPREFIX="$cross_dir/wine" WINEDEBUG=-all
     ;;
   aarch64)
     # As the toolchain file's emulator: the cross compiler's C library, not Debian's arm64 one.
-    cross=(qemu-aarch64 -L /usr/aarch64-linux-gnu
-      -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu
-      "$cross_dir/cli/karvelin-matrix")
+    emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu
+      -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu)
+    cross=("${emulator[@]}" "$cross_dir/cli/karvelin-matrix")
+    cross_bitmap=("${emulator[@]}" "$cross_dir/cli/karvelin-bitmap")
     ;;
   *) echo "unknown target: $3 (mingw, aarch64)" >&2; exit 2 ;;
 esac
@@ -152,6 +156,18 @@ for i in 0 1; do
   done
 done
 echo "== $3: the other formats: ${#pictures[@]} pictures ($kinds) in 2 forms =="
+
+# karvelin-bitmap --depth=16, where both builds have libpng: 97 x 13 samples over the whole range,
+# 0 and 65535 among them, as a 16-bit grey PNG file and on standard output.
+perl -e 'for my $y (0 .. 12) {
+  print join(";", map { $y == 0 && $_ < 2 ? 65535 * $_ : ($_ * 2477 + $y * 40503) % 65536 } 0 .. 96),
+    "\r\n" }' >samples16.txt
+if "$native_bitmap" --depth=16 -o native16.png samples16.txt 2>/dev/null; then
+  "${cross_bitmap[@]}" --depth=16 -o cross16.png samples16.txt
+  check "karvelin-bitmap --depth=16 -o" native16.png cross16.png
+  "${cross_bitmap[@]}" --depth=16 - <samples16.txt >cross16-stdout.png
+  check "karvelin-bitmap --depth=16 to standard output" native16.png cross16-stdout.png
+fi
 
 echo "== $3: $compared outputs compared with the native build's, $failed different =="
 [ "$failed" -eq 0 ]

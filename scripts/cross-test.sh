@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the core, karvelin-matrix and their tests for 64-bit Windows (MinGW-w64, run under Wine)
 # and for 64-bit ARM Linux (run under qemu-user), runs the tests there through CTest, and
-# compares the tool's output with the native build's byte for byte (scripts/cross-compare.sh).
+# compares the tools' output with the native build's byte for byte (scripts/cross-compare.sh).
 # The Qt window stays a native build (Debian has no Qt for MinGW); the Windows build has its own
 # Win32 window, karvelin.exe, whose end-to-end test runs under Wine in Xvfb with the other tests.
 # For Windows it then builds the zip and the installer and tries them out
@@ -23,12 +23,12 @@ targets=("$@")
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
-if [ ! -x "$native/cli/karvelin-matrix" ]; then
-  echo "== native karvelin-matrix for the comparison =="
+if [ ! -x "$native/cli/karvelin-matrix" ] || [ ! -x "$native/cli/karvelin-bitmap" ]; then
+  echo "== native karvelin-matrix and karvelin-bitmap for the comparison =="
   [ -f "$native/CMakeCache.txt" ] ||
     cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELIN_WERROR=ON \
       "${launcher[@]}" -DKARVELIN_WINDOW=OFF >/dev/null
-  cmake --build "$native" -j "$jobs" --target karvelin-matrix
+  cmake --build "$native" -j "$jobs" --target karvelin-matrix karvelin-bitmap
 fi
 
 for target in "${targets[@]}"; do

@@ -16,8 +16,13 @@ _comp_karvelin_bitmap()
             COMPREPLY=($(compgen -W 'windows-1252 utf-8' -- "$cur"))
             return
             ;;
+        --depth)
+            COMPREPLY=($(compgen -W '8 16' -- "$cur"))
+            return
+            ;;
         --output | -o)
-            _filedir '@(bmp|BMP)'
+            # A BMP, or with --depth=16 a PNG.
+            _filedir '@(bmp|BMP|png|PNG)'
             return
             ;;
         --range | --separator | --decimal-separator)
@@ -27,7 +32,7 @@ _comp_karvelin_bitmap()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--form= --range= --separator= --decimal-separator=
+        COMPREPLY=($(compgen -W '--form= --range= --depth= --separator= --decimal-separator=
             --encoding= --output= -o --quiet -q --help -h --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

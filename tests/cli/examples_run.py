@@ -4,7 +4,7 @@ usage: examples_run.py TOOLS_DIR README MAN_PAGE...
 
 Every ```sh block of the README whose commands are the tools' (karvelin-matrix, karvelin-bitmap
 and what they are piped to) runs in an empty folder that holds only the pictures the examples
-name; so does every "$ command" line of the EXAMPLES section of each page as `man -l` renders it.
+name (and samples.txt, a matrix of 16-bit samples); so does every "$ command" line of the EXAMPLES section of each page as `man -l` renders it.
 Each command must succeed. A line for a program that is not installed (octave) is reported and
 skipped. The pages' footers carry the release without the commit, and every page's SEE ALSO
 names the other two.
@@ -36,6 +36,9 @@ def make_pictures(folder):
     bmp = os.path.join(folder, "photo.bmp")
     subprocess.run(["karvelin-bitmap", "-o", bmp, matrix], check=True, env=ENV)
     os.remove(matrix)
+    with open(os.path.join(folder, "samples.txt"), "w") as f:
+        for y in range(5):
+            f.write("\t".join(str((x * 40503 + y * 9176911) % (1 << 16)) for x in range(7)) + "\n")
     for name in ("pic.bmp", "picture.bmp", "bild.bmp"):
         shutil.copy(bmp, os.path.join(folder, name))
     if shutil.which("convert"):

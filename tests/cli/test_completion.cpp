@@ -38,7 +38,7 @@ const TTool kTools[] = {
      RunMatrixTool,
      MatrixToolOptions,
      {"form", "line-end", "encoding", "channel"}},
-    {"karvelin-bitmap", RunBitmapTool, BitmapToolOptions, {"form", "encoding"}},
+    {"karvelin-bitmap", RunBitmapTool, BitmapToolOptions, {"form", "depth", "encoding"}},
 };
 
 void PrintTo(const TTool& tool, std::ostream* out) {
