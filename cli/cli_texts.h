@@ -59,8 +59,19 @@ inline constexpr TText kTxtBadLineEnd{"Unbekanntes Zeilenende „%s“ (erlaubt:
 inline constexpr TText kTxtBadEncoding{
     "Unbekannte Zeichenkodierung „%s“ (erlaubt: windows-1252, utf-8)",
     "unknown character encoding \"%s\" (allowed: windows-1252, utf-8)"};
-inline constexpr TText kTxtBadChannel{"Unbekannter Kanal „%s“ (erlaubt: red, green, blue, gray)",
-                                      "unknown channel \"%s\" (allowed: red, green, blue, gray)"};
+inline constexpr TText kTxtBadChannel{
+    "Unbekannter Kanal „%s“ (erlaubt: red, green, blue, gray, alpha)",
+    "unknown channel \"%s\" (allowed: red, green, blue, gray, alpha)"};
+inline constexpr TText kTxtBadDepth{"Unbekannte Tiefe „%s“ (erlaubt: 8, 16)",
+                                    "unknown depth \"%s\" (allowed: 8, 16)"};
+inline constexpr TText kTxtDepthNeedsChannel{
+    "--depth=16 braucht --channel oder --channels",
+    "--depth=16 needs --channel or --channels"};
+inline constexpr TText kTxtDepthForm{
+    "--depth=16 schreibt ganze Zahlen von 0 bis 65535; --form, --range und --fraction passen "
+    "nicht dazu",
+    "--depth=16 writes whole numbers from 0 to 65535; --form, --range and --fraction do not go "
+    "with it"};
 inline constexpr TText kTxtChannelExclusive{"--channel und --channels schließen einander aus",
                                             "--channel and --channels exclude each other"};
 inline constexpr TText kTxtChannelForm{
