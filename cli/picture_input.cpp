@@ -320,8 +320,8 @@ std::unique_ptr<TSampleRows> OpenPictureSamples(const std::string& name, int inF
   }
   if (format) return OpenPictureSamples(*format, std::move(file), std::move(data));
 #endif
-  // A BMP that streams, or any other picture loaded whole; standard input from a pipe was read
-  // whole above already only when it held one of the formats.
+  // A BMP that streams, or any other picture loaded whole; standard input from a pipe, read whole
+  // above, from those bytes.
   auto picture = std::make_unique<TPicture>();
   bool loaded = false;
 #if KARVELIN_HAVE_FORMATS
@@ -332,7 +332,10 @@ std::unique_ptr<TSampleRows> OpenPictureSamples(const std::string& name, int inF
 #endif
   if (!loaded) {
     if (std::unique_ptr<TPictureRaster> stream = OpenPictureStream(name, inFd)) {
-      if (grayFirst) stream->GrayAsRead(), grayed = true;
+      if (grayFirst) {
+        stream->GrayAsRead();
+        grayed = true;
+      }
       return SamplesOf(std::move(stream));
     }
     LoadPicture(name, inFd, *picture);
