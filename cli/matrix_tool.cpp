@@ -675,7 +675,7 @@ std::uint16_t SampleLevel(const TSample16& s, TMatrixChannel channel, bool gray,
 // Writes one matrix per writer, the channel of each from `channels`, from the picture's samples
 // read once, top row first, a chunk of rows at a time: the 16-bit levels as whole numbers
 // (`depth16`), otherwise the 8-bit level round(v / 257) normalized as the 24-bit channels are.
-// A failure to read a row comes after the rows before it were written.
+// A failure to read a row comes after the rows before it were given to the writers.
 void WriteSampleMatrices(TSampleRows& samples, const TConvertOptions& options,
                          std::span<TFdWriter* const> writers,
                          std::span<const TMatrixChannel> channels, const TMatrixLayout& shape,
@@ -747,9 +747,9 @@ void WriteSampleMatrices(TSampleRows& samples, const TConvertOptions& options,
       try {
         samples.NextRows(std::span<TSample16>(chunk.data(), rows * w), done);
       } catch (...) {
-        // The rows before the one that failed are written, as the 24-bit matrices write them.
+        // The rows before the one that failed go to the writers, which hand on what fills their
+        // buffers, as the 24-bit matrices do; the failure ends the picture there.
         for (int i = 0; i < done; ++i) writeRow(chunk.data() + static_cast<std::size_t>(i) * w);
-        for (TFdWriter* writer : writers) writer->Flush();
         throw;
       }
       if (done <= 0) throw EReadError(kMsgStreamRead);

@@ -389,49 +389,42 @@ TEST_F(MatrixToolSamplesTest, UsageErrors) {
             RunTool(dir_, {"--channel=red", "g.pgm"}).Out);
 }
 
-// A file cut short fails at the row where its data ends: the rows before it are on standard
-// output, and a file named by -o is left as it was.
+// A file cut short fails at the row where its data ends, after the rows before it: what the
+// writer's buffer handed on of them (most of a MiB) is on standard output, the beginning of the
+// whole picture's matrix;
+// a file named by -o is left as it was. A plain PGM (whose samples' room is not known before
+// they are read) and a 16-bit PNG, each cut in row 300 of 400.
 TEST_F(MatrixToolSamplesTest, AFileCutShortFailsAtItsRow) {
-  // Plain, so that the samples' room is not known before they are read: row 3 lacks two samples,
-  // row 4 is missing.
-  std::string pgm = "P2 3 4 65535\n";
-  for (int i = 0; i < 7; ++i) pgm += std::to_string(10000 + i * 1000) + " ";
-  WriteFile(dir_ / "cut.pgm", pgm);
-  // A 16-bit PNG of 40 rows whose image data ends in its last rows: libpng reads 8 KiB at a time.
+  constexpr int kWidth = 1000, kHeight = 400;
+  std::string pgm = "P2 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + " 65535\n";
   TPngLayout l;
-  l.Width = 160, l.Height = 40, l.Depth = 16;
-  for (int i = 0; i < 160 * 40; ++i) l.Samples.push_back(static_cast<std::uint16_t>(i * 7));
+  l.Width = kWidth, l.Height = kHeight, l.Depth = 16;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const auto v = static_cast<std::uint16_t>(10000 + i % 50000);
+    pgm += std::to_string(v) + (i % kWidth == kWidth - 1 ? "\n" : " ");
+    l.Samples.push_back(v);
+  }
   const std::string png = BuildPng(l);
-  WriteFile(dir_ / "cut.png", png.substr(0, png.size() - 1000));
-  WriteFile(dir_ / "whole.png", png);
-  const std::string whole = RunTool(dir_, {"--depth=16", "--channel=red", "whole.png"}).Out;
-  for (const bool toFile : {false, true}) {
-    {
-      SCOPED_TRACE(toFile ? "cut.pgm -o" : "cut.pgm");
+  WriteFile(dir_ / "whole.pgm", pgm);
+  WriteFile(dir_ / "cut.pgm", pgm.substr(0, pgm.size() * 300 / 400));
+  WriteFile(dir_ / "cut.png", png.substr(0, png.size() * 300 / 400));
+  const std::string whole = RunTool(dir_, {"--depth=16", "--channel=red", "whole.pgm"}).Out;
+  ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), kHeight);
+  for (const char* picture : {"cut.pgm", "cut.png"}) {
+    for (const bool toFile : {false, true}) {
+      SCOPED_TRACE(std::string(picture) + (toFile ? " -o" : ""));
       WriteFile(dir_ / "m.txt", "before");
-      std::vector<std::string> args{"--depth=16", "--channel=red", "--portable", "cut.pgm"};
+      std::vector<std::string> args{"--depth=16", "--channel=red", picture};
       if (toFile) args.push_back("-om.txt");
       const TRun run = RunTool(dir_, args);
       EXPECT_EQ(run.Status, 1);
-      EXPECT_NE(run.Err.find("cut.pgm: "), std::string::npos) << run.Err;
-      EXPECT_EQ(run.Out, toFile ? "" : "10000\t11000\t12000\n13000\t14000\t15000\n");
+      EXPECT_EQ(run.Err.rfind(std::string(picture) + ": ", 0), 0u) << run.Err;
       EXPECT_EQ(ReadFile(dir_ / "m.txt"), "before");
+      if (toFile) continue;
+      EXPECT_GT(run.Out.size(), std::size_t{1} << 19);
+      EXPECT_LT(run.Out.size(), whole.size() * 300 / 400);
+      EXPECT_EQ(whole.compare(0, run.Out.size(), run.Out), 0);
     }
-    SCOPED_TRACE(toFile ? "cut.png -o" : "cut.png");
-    std::vector<std::string> args{"--depth=16", "--channel=red", "cut.png"};
-    if (toFile) args.push_back("-om.txt");
-    const TRun run = RunTool(dir_, args);
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Err.find("cut.png: "), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadFile(dir_ / "m.txt"), "before");
-    if (toFile) continue;
-    // Some whole rows, fewer than the file had, each as the whole picture gives it.
-    const std::size_t rows =
-        static_cast<std::size_t>(std::count(run.Out.begin(), run.Out.end(), '\n'));
-    EXPECT_GE(rows, 8u);
-    EXPECT_LT(rows, 40u);
-    EXPECT_EQ(whole.compare(0, run.Out.size(), run.Out), 0);
-    EXPECT_TRUE(run.Out.ends_with("\r\n"));
   }
 }
 
