@@ -67,13 +67,13 @@ struct TOptionEntry {
 constexpr TOptionEntry kOptions[] = {
     {{"form", 0, true, Id(TOptionId::Form)}, kMatrix | kBitmap},
     {{"range", 0, true, Id(TOptionId::Range)}, kMatrix | kBitmap},
-    {{"depth", 0, true, Id(TOptionId::Depth)}, kBitmap},
     {{"fraction", 0, false, Id(TOptionId::Fraction)}, kMatrix},
     {{"gray", 0, false, Id(TOptionId::Gray)}, kMatrix},
     {{"separator", 0, true, Id(TOptionId::Separator)}, kMatrix | kBitmap},
     {{"decimal-separator", 0, true, Id(TOptionId::DecimalSeparator)}, kMatrix | kBitmap},
     {{"channel", 0, true, Id(TOptionId::Channel)}, kMatrix},
     {{"channels", 0, false, Id(TOptionId::Channels)}, kMatrix},
+    {{"depth", 0, true, Id(TOptionId::Depth)}, kMatrix | kBitmap},
     {{"no-trailing-separator", 0, false, Id(TOptionId::NoTrailingSeparator)}, kMatrix},
     {{"portable", 0, false, Id(TOptionId::Portable)}, kMatrix},
     {{"line-end", 0, true, Id(TOptionId::LineEnd)}, kMatrix},
@@ -303,7 +303,14 @@ TMatrixChannel ParseChannel(const std::string& text) {
   if (text == "green") return TMatrixChannel::Green;
   if (text == "blue") return TMatrixChannel::Blue;
   if (text == "gray") return TMatrixChannel::Gray;
+  if (text == "alpha") return TMatrixChannel::Alpha;
   Refuse(kTxtBadChannel, {SafeName(text)});
+}
+
+int ParseDepth(const std::string& text) {
+  if (text == "8") return 8;
+  if (text == "16") return 16;
+  Refuse(kTxtBadDepth, {SafeName(text)});
 }
 
 std::span<const TOptionInfo> MatrixToolOptions() noexcept {
@@ -352,6 +359,16 @@ TMatrixToolArguments ParseMatrixToolArguments(const std::vector<std::string>& ar
   // A channel's level is always written as a normalized value.
   if ((result.Channels || given.Has(TOptionId::Channel)) && result.Options.Form != pfNormalized) {
     Refuse(kTxtChannelForm, {});
+  }
+
+  if (given.Has(TOptionId::Depth)) result.Depth = ParseDepth(given.Value(TOptionId::Depth));
+  // 16-bit samples are whole numbers of one channel each: no colour form, no scale.
+  if (result.Depth == 16) {
+    if (!result.Channels && !given.Has(TOptionId::Channel)) Refuse(kTxtDepthNeedsChannel, {});
+    if (given.Has(TOptionId::Form) || given.Has(TOptionId::Range) ||
+        given.Has(TOptionId::Fraction)) {
+      Refuse(kTxtDepthForm, {});
+    }
   }
 
   result.Pictures = std::move(given.Operands());

@@ -42,6 +42,12 @@ struct TMatrixToolArguments : TCommonArguments {
   unsigned Jobs = 1;                      // --jobs: the threads that format a picture's rows
   bool JobsGiven = false;                 // --jobs given; otherwise Jobs is the cores available
   int Page = 1;                           // --page: the page of a multi-page picture, from 1
+  int Depth = 8;                          // --depth: 16 writes a channel's 16-bit samples
+  // Whether the matrices come from the picture's samples (picture_samples.h) rather than its
+  // 24-bit colours: 16-bit samples, or the alpha channel.
+  bool FromSamples() const noexcept {
+    return Depth == 16 || Layout.Channel == TMatrixChannel::Alpha;
+  }
 };
 
 // What karvelin-bitmap's command line asks for.
@@ -81,7 +87,8 @@ std::string ParseSeparator(const std::string& raw);      // to Windows-1252, up 
 char ParseDecimalSeparator(const std::string& raw);      // one Windows-1252 character
 TMatrixEncoding ParseEncoding(const std::string& text);  // windows-1252, utf-8
 std::string ParseLineEnd(const std::string& text);       // crlf, lf
-TMatrixChannel ParseChannel(const std::string& text);    // red, green, blue, gray
+TMatrixChannel ParseChannel(const std::string& text);    // red, green, blue, gray, alpha
+int ParseDepth(const std::string& text);                 // 8, 16
 
 // The extensions of the pictures that karvelin-matrix reads (lower case): the window's kinds and
 // the picture formats, for the shell completion's test.

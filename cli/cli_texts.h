@@ -61,8 +61,19 @@ inline constexpr TText kTxtBadLineEnd{"Unbekanntes Zeilenende „%s“ (erlaubt:
 inline constexpr TText kTxtBadEncoding{
     "Unbekannte Zeichenkodierung „%s“ (erlaubt: windows-1252, utf-8)",
     "unknown character encoding \"%s\" (allowed: windows-1252, utf-8)"};
-inline constexpr TText kTxtBadChannel{"Unbekannter Kanal „%s“ (erlaubt: red, green, blue, gray)",
-                                      "unknown channel \"%s\" (allowed: red, green, blue, gray)"};
+inline constexpr TText kTxtBadChannel{
+    "Unbekannter Kanal „%s“ (erlaubt: red, green, blue, gray, alpha)",
+    "unknown channel \"%s\" (allowed: red, green, blue, gray, alpha)"};
+inline constexpr TText kTxtBadDepth{"Unbekannte Tiefe „%s“ (erlaubt: 8, 16)",
+                                    "unknown depth \"%s\" (allowed: 8, 16)"};
+inline constexpr TText kTxtDepthNeedsChannel{
+    "--depth=16 braucht --channel oder --channels",
+    "--depth=16 needs --channel or --channels"};
+inline constexpr TText kTxtDepthForm{
+    "--depth=16 schreibt ganze Zahlen von 0 bis 65535; --form, --range und --fraction passen "
+    "nicht dazu",
+    "--depth=16 writes whole numbers from 0 to 65535; --form, --range and --fraction do not go "
+    "with it"};
 inline constexpr TText kTxtChannelExclusive{"--channel und --channels schließen einander aus",
                                             "--channel and --channels exclude each other"};
 inline constexpr TText kTxtChannelForm{
@@ -230,11 +241,13 @@ inline constexpr TText kTxtHelp{
     "                             (Vorgabe: ein Tabulator)\n"
     "      --decimal-separator=Z  Dezimaltrennzeichen der Brüche\n"
     "                             (Vorgabe: aus den Ländereinstellungen)\n"
-    "      --channel=KANAL        nur ein Kanal: red, green, blue oder gray (die\n"
-    "                             Graustufe von --gray), seine Stufe 0 bis 255 normiert\n"
+    "      --channel=KANAL        nur ein Kanal: red, green, blue, gray (die Graustufe\n"
+    "                             von --gray) oder alpha, seine Stufe 0 bis 255 normiert\n"
     "                             auf 0 bis --range, gerundet oder mit --fraction\n"
     "      --channels             mit --output-dir: NAME.red.txt, NAME.green.txt und\n"
     "                             NAME.blue.txt in einem Durchgang\n"
+    "      --depth=TIEFE          8 (Vorgabe) oder 16: mit --channel oder --channels\n"
+    "                             die 16-Bit-Werte des Bildes, ganze Zahlen 0 bis 65535\n"
     "      --no-trailing-separator  kein Trennzeichen nach dem letzten Wert einer Zeile\n"
     "      --line-end=ENDE        Zeilenende crlf (Vorgabe) oder lf\n"
     "      --encoding=KODIERUNG   Zeichensatz windows-1252 (Vorgabe) oder utf-8\n"
@@ -292,6 +305,17 @@ inline constexpr TText kTxtHelp{
     "  16-Bit-Werten in PNG- und TIFF-Dateien allein das obere Byte und kappt 16-Bit-Grau\n"
     "  bei 255.\n"
     "\n"
+    "16-Bit-Werte und Alpha:\n"
+    "  --depth=16 schreibt die Werte des Bildes in 16 Bit, wie die Datei sie hält: 16-Bit-\n"
+    "  Werte (PNG, PGM, PPM und PAM mit Höchstwert 65535) unverändert, ein Wert v mit\n"
+    "  dem Höchstwert M als v × 65535 / M, gerundet, Hälften zur geraden Zahl, also\n"
+    "  8-Bit-Werte als v × 257; Palette und Grau wie oben, JPEG und BMP als ihre 8-Bit-\n"
+    "  Farben × 257. gray ist bei 8-Bit-Bildern die 8-Bit-Graustufe × 257, sonst\n"
+    "  (77 R + 151 G + 28 B) / 256 der 16-Bit-Werte, abgerundet. alpha ist der Alphakanal\n"
+    "  der Datei oder ihre Transparenz (tRNS von PNG); ohne Alpha ist jedes Pixel\n"
+    "  deckend (65535, bei --depth=8 die Stufe 255). --form, --range und --fraction\n"
+    "  passen nicht zu --depth=16; diese Matrizen entstehen in einem Thread.\n"
+    "\n"
     "Speicher:\n"
     "  BMP-Dateien (unkomprimiert und lauflängenkodiert), Netpbm-Dateien (binär und als\n"
     "  Text), Baseline-JPEG- und PNG-Dateien ohne Zeilensprung, auch auf der\n"
@@ -315,6 +339,7 @@ inline constexpr TText kTxtHelp{
     "  $ octave --eval 'disp(size(dlmread(\"m.txt\", \"\\t\")))'\n"
     "  $ mkdir -p aus && karvelin-matrix --channels --output-dir=aus bild.bmp\n"
     "  $ karvelin-bitmap -o zurück.bmp m.txt\n"
+    "  $ karvelin-matrix --depth=16 --channel=gray --portable -o g.txt bild16.png\n"
     "\n"
     "  Mit --portable entsteht die Matrix, die numpy, Octave, MATLAB, R und\n"
     "  Tabellenkalkulationen lesen, wie sie ist: ohne liest Octave das Trennzeichen am\n"
@@ -338,11 +363,13 @@ inline constexpr TText kTxtHelp{
     "                             (default: one tab)\n"
     "      --decimal-separator=C  decimal separator of fractions\n"
     "                             (default: from the regional settings)\n"
-    "      --channel=CHANNEL      one channel only: red, green, blue or gray (the grey\n"
-    "                             level of --gray), its level 0 to 255 normalized onto\n"
-    "                             0 to --range, rounded or with --fraction\n"
+    "      --channel=CHANNEL      one channel only: red, green, blue, gray (the grey\n"
+    "                             level of --gray) or alpha, its level 0 to 255\n"
+    "                             normalized onto 0 to --range, rounded or with --fraction\n"
     "      --channels             with --output-dir: NAME.red.txt, NAME.green.txt and\n"
     "                             NAME.blue.txt in one pass\n"
+    "      --depth=DEPTH          8 (the default) or 16: with --channel or --channels,\n"
+    "                             the picture's 16-bit samples, whole numbers 0 to 65535\n"
     "      --no-trailing-separator  no separator after the last value of a line\n"
     "      --line-end=END         line end crlf (the default) or lf\n"
     "      --encoding=ENCODING    character set windows-1252 (the default) or utf-8\n"
@@ -397,6 +424,17 @@ inline constexpr TText kTxtHelp{
     "  Image.open(f).convert(\"RGB\"), except where Pillow loses precision: it keeps only\n"
     "  the high byte of 16-bit PNG and TIFF samples and clips 16-bit grey at 255.\n"
     "\n"
+    "16-bit samples and alpha:\n"
+    "  --depth=16 writes the picture's samples at 16 bits, as the file holds them: 16-bit\n"
+    "  samples (PNG, PGM, PPM and PAM of maxval 65535) unchanged, a sample v of maxval M\n"
+    "  as v x 65535 / M, rounded, halves to even, so 8-bit samples as v x 257; palette\n"
+    "  and grey as above, JPEG and BMP as their 8-bit colours x 257. gray is, for an\n"
+    "  8-bit picture, its 8-bit grey level x 257, otherwise (77 R + 151 G + 28 B) / 256\n"
+    "  of the 16-bit samples, rounded down. alpha is the file's alpha channel or its\n"
+    "  transparency (PNG's tRNS); without alpha every pixel is opaque (65535, or the\n"
+    "  level 255 at --depth=8). --form, --range and --fraction do not go with\n"
+    "  --depth=16; these matrices are made on one thread.\n"
+    "\n"
     "Memory:\n"
     "  BMP (uncompressed and run-length coded), Netpbm (raw and plain), non-interlaced\n"
     "  PNG and baseline JPEG files, also on standard input when it is a file, are read\n"
@@ -418,6 +456,7 @@ inline constexpr TText kTxtHelp{
     "  $ octave --eval 'disp(size(dlmread(\"m.txt\", \"\\t\")))'\n"
     "  $ mkdir -p out && karvelin-matrix --channels --output-dir=out pic.bmp\n"
     "  $ karvelin-bitmap -o back.bmp m.txt\n"
+    "  $ karvelin-matrix --depth=16 --channel=gray --portable -o g.txt pic16.png\n"
     "\n"
     "  With --portable, the matrix is what numpy, Octave, MATLAB, R and spreadsheets\n"
     "  read as it stands: without it, Octave reads the separator at the end of a line\n"

@@ -17,8 +17,9 @@ namespace karvelin {
 enum class TMatrixForm : std::uint8_t { Auto, WinRGB, HtmlHex, NormalizedGray };
 // Auto: when reading, recognised from the bytes; when writing, Windows-1252 as the window writes.
 enum class TMatrixEncoding : std::uint8_t { Auto, Cp1252, Utf8 };
-// What a value stands for: the pixel's colour or one channel's level.
-enum class TMatrixChannel : std::uint8_t { Color, Red, Green, Blue, Gray };
+// What a value stands for: the pixel's colour or one channel's level. Alpha comes from the
+// picture's samples (picture_samples.h); its 24-bit colour is opaque.
+enum class TMatrixChannel : std::uint8_t { Color, Red, Green, Blue, Gray, Alpha };
 
 // How a matrix is written beyond its values: karvelin-matrix takes the values' form, range,
 // separator and decimal separator from its conversion options (TConvertOptions and the core's
@@ -79,6 +80,8 @@ constexpr TColor ChannelColor(TColor color, TMatrixChannel channel) noexcept {
       return static_cast<TColor>(((v >> 16) & 0xFF) * 65793u);
     case TMatrixChannel::Gray:
       return ColorToGray(color);
+    case TMatrixChannel::Alpha:
+      return static_cast<TColor>(0xFFFFFF);
   }
   return color;
 }

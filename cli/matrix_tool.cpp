@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "output.h"
 #include "picture.h"
 #include "picture_input.h"
+#include "picture_samples.h"
 #include "pixel_form.h"
 #include "terminal.h"
 #include "tool_frame.h"
@@ -85,6 +87,15 @@ class TConvertTurn {
   TConvertTurns* turns_;
 };
 
+void WriteSampleMatrices(TSampleRows& samples, const TConvertOptions& options,
+                         std::span<TFdWriter* const> writers,
+                         std::span<const TMatrixChannel> channels, const TMatrixLayout& shape,
+                         TProgressDisplay& progress, bool depth16, bool gray);
+
+// Writes the matrices to the writers, for one picture: the writers and the descriptor of the
+// first (for the number of workers).
+using TMatrixWrite = std::function<void(std::span<TFdWriter* const> writers, int fd)>;
+
 constexpr TToolDescription kMatrixTool{kMatrixToolName, &kTxtHelp, &kTxtTryHelp};
 
 class TMatrixTool final : public TToolFrame {
@@ -113,8 +124,8 @@ class TMatrixTool final : public TToolFrame {
                   const TPictureTurn& turn);
   // --channels: NAME.red.txt, NAME.green.txt and NAME.blue.txt, each replaced only once all
   // three are complete.
-  void ConvertChannels(const std::string& name, const std::string& display, TPictureRaster& raster,
-                       TProgressDisplay& progress, const TPictureTurn& turn,
+  void ConvertChannels(const std::string& name, const std::string& display,
+                       const TMatrixWrite& write, const TPictureTurn& turn,
                        const std::function<void()>& written);
   std::optional<std::string> TargetOf(const std::string& picture) const;
   // Whether the pictures may be converted at once: several of them, into files of a folder.
@@ -185,8 +196,8 @@ unsigned TMatrixTool::Workers(const TPictureTurn& turn, int fd) const {
 }
 
 void TMatrixTool::ConvertChannels(const std::string& name, const std::string& display,
-                                  TPictureRaster& raster, TProgressDisplay& progress,
-                                  const TPictureTurn& turn, const std::function<void()>& written) {
+                                  const TMatrixWrite& write, const TPictureTurn& turn,
+                                  const std::function<void()>& written) {
   std::vector<std::unique_ptr<TOutputTarget>> outputs;
   std::vector<std::unique_ptr<TFdWriter>> writers;
   TFdWriter* writerOf[3] = {};
@@ -197,8 +208,7 @@ void TMatrixTool::ConvertChannels(const std::string& name, const std::string& di
         std::make_unique<TFdWriter>(outputs.back()->Fd(), outputs.back()->DisplayName()));
     writerOf[writers.size() - 1] = writers.back().get();
   }
-  WriteChannelMatrices(raster, arguments_.Options, writerOf, progress, arguments_.Layout,
-                       Workers(turn, outputs.front()->Fd()));
+  write(writerOf, outputs.front()->Fd());
   writers.clear();
   written();
   for (const auto& output : outputs) {
@@ -211,17 +221,29 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
                              const TPictureTurn& turn) {
   const std::string display = name == "-" ? Tr(kTxtStandardInput) : SafeName(name);
   const std::optional<std::string> failure = FailureOf([&] {
-    // A picture that streams is read as its rows are formatted; any other is read whole.
+    // A picture that streams is read as its rows are formatted; any other is read whole. The
+    // matrices of samples read them instead, found the same way.
     std::unique_ptr<TPicture> picture;
-    std::unique_ptr<TPictureRaster> raster = OpenPictureStream(name, InFd(), arguments_.Page);
-    if (!raster) {
-      picture = std::make_unique<TPicture>();
-      LoadPicture(name, InFd(), *picture, arguments_.Page);
-      CheckHasPixels(*picture);
-      raster = std::make_unique<TPicturePixels>(*picture);
+    std::unique_ptr<TPictureRaster> raster;
+    std::unique_ptr<TSampleRows> samples;
+    bool grayed = false;
+    if (arguments_.FromSamples()) {
+      samples = OpenPictureSamples(name, InFd(), arguments_.Page,
+                                   arguments_.Options.GrayFirst, grayed);
+    } else {
+      raster = OpenPictureStream(name, InFd(), arguments_.Page);
+      if (!raster) {
+        picture = std::make_unique<TPicture>();
+        LoadPicture(name, InFd(), *picture, arguments_.Page);
+        CheckHasPixels(*picture);
+        raster = std::make_unique<TPicturePixels>(*picture);
+      }
     }
     const std::uint64_t pixels =
-        static_cast<std::uint64_t>(raster->Width()) * static_cast<std::uint64_t>(raster->Height());
+        samples ? static_cast<std::uint64_t>(std::max(samples->Width(), 0)) *
+                      static_cast<std::uint64_t>(std::max(samples->Height(), 0))
+                : static_cast<std::uint64_t>(raster->Width()) *
+                      static_cast<std::uint64_t>(raster->Height());
     const bool terminal = !arguments_.Quiet && IsTerminal(ErrFd());
     TProgressDisplay progress(ErrFd(), ToLocaleEncoding(display),
                               terminal && pixels > kProgressMinPixels);
@@ -229,18 +251,39 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
     // Once written, the picture is given up before the wait for the disk, and so is the worker's
     // turn to convert.
     const auto written = [&] {
+      samples.reset();
       raster.reset();
       picture.reset();
       if (turn.Hold != nullptr) turn.Hold->Release();
     };
+    const TMatrixChannel rgb[] = {TMatrixChannel::Red, TMatrixChannel::Green, TMatrixChannel::Blue};
+    const TMatrixChannel one[] = {arguments_.Layout.Channel};
+    const std::span<const TMatrixChannel> channels = arguments_.Channels
+                                                         ? std::span<const TMatrixChannel>(rgb)
+                                                         : std::span<const TMatrixChannel>(one);
+    const TMatrixWrite write = [&](std::span<TFdWriter* const> writers, int fd) {
+      if (samples) {
+        // The sample matrices go on one thread: their readers stream, whatever --jobs says.
+        WriteSampleMatrices(*samples, arguments_.Options, writers, channels, arguments_.Layout,
+                            progress, arguments_.Depth == 16,
+                            arguments_.Options.GrayFirst && !grayed);
+      } else if (arguments_.Channels) {
+        WriteChannelMatrices(*raster, arguments_.Options,
+                             std::span<TFdWriter* const, 3>(writers.data(), 3), progress,
+                             arguments_.Layout, Workers(turn, fd));
+      } else {
+        WriteMatrix(*raster, arguments_.Options, *writers.front(), progress, arguments_.Layout,
+                    Workers(turn, fd));
+      }
+    };
     if (arguments_.Channels) {
-      ConvertChannels(name, display, *raster, progress, turn, written);
+      ConvertChannels(name, display, write, turn, written);
     } else if (target) {
       TOutputTarget output(*target, OutFd());
       {
         TFdWriter writer(output.Fd(), output.DisplayName());
-        WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout,
-                    Workers(turn, output.Fd()));
+        TFdWriter* const writers[] = {&writer};
+        write(writers, output.Fd());
       }
       written();
       output.Commit();
@@ -248,8 +291,8 @@ bool TMatrixTool::ConvertOne(const std::string& name, const std::optional<std::s
       if (!output.Note().empty() && !arguments_.Quiet) Tell(turn, display, output.Note());
     } else {
       TFdWriter writer(OutFd(), Tr(kTxtStandardOutput));
-      WriteMatrix(*raster, arguments_.Options, writer, progress, arguments_.Layout,
-                  Workers(turn, OutFd()));
+      TFdWriter* const writers[] = {&writer};
+      write(writers, OutFd());
     }
   });
   if (failure) Tell(turn, display, *failure);
@@ -599,6 +642,121 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
     TWriterSink sink(writers, channels, options, shape, progress, size.Width);
     // Bands in parallel for every form: the workers hand their bands to the system themselves.
     MatrixPass(raster, size, sink, jobs);
+  }
+  progress.Clear();
+  for (TFdWriter* writer : writers) writer->Flush();
+}
+
+// --- Matrices of the picture's samples (--depth=16, --channel=alpha) -------------------------
+
+// The samples a read holds at once: about 256 KiB, at least one row.
+constexpr std::size_t kSampleChunkBytes = std::size_t{1} << 18;
+// The entries formatted at once, so that no row is ever held whole as text.
+constexpr std::size_t kSamplePiece = 1024;
+
+// The 16-bit level of one channel of a pixel; `gray` says that every channel is the grey level
+// (--gray, or --channel=gray). The grey level of 8-bit samples is the 8-bit grey level x 257,
+// what ColorToGray gives the 24-bit colour; of 16-bit samples the same weights on 16 bits.
+std::uint16_t SampleLevel(const TSample16& s, TMatrixChannel channel, bool gray,
+                          bool eightBit) noexcept {
+  if (channel == TMatrixChannel::Alpha) return s.Alpha;
+  if (gray || channel == TMatrixChannel::Gray) {
+    if (eightBit) {
+      const std::uint32_t sum =
+          77u * (s.Red / 257u) + 151u * (s.Green / 257u) + 28u * (s.Blue / 257u);
+      return static_cast<std::uint16_t>((sum >> 8) * 257u);
+    }
+    return static_cast<std::uint16_t>((77u * s.Red + 151u * s.Green + 28u * s.Blue) >> 8);
+  }
+  if (channel == TMatrixChannel::Green) return s.Green;
+  if (channel == TMatrixChannel::Blue) return s.Blue;
+  return s.Red;
+}
+
+// Writes one matrix per writer, the channel of each from `channels`, from the picture's samples
+// read once, top row first, a chunk of rows at a time: the 16-bit levels as whole numbers
+// (`depth16`), otherwise the 8-bit level round(v / 257) normalized as the 24-bit channels are.
+// A failure to read a row comes after the rows before it were given to the writers.
+void WriteSampleMatrices(TSampleRows& samples, const TConvertOptions& options,
+                         std::span<TFdWriter* const> writers,
+                         std::span<const TMatrixChannel> channels, const TMatrixLayout& shape,
+                         TProgressDisplay& progress, bool depth16, bool gray) {
+  const int width = samples.Width();
+  const int height = samples.Height();
+  if (width > 0 && height > 0) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    const bool eightBit = samples.SampleBits() <= 8;
+    TConvertOptions levels = options;
+    levels.Form = pfNormalized;
+    const std::string& separator = options.Separator;
+    const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    const bool transcode = shape.Encoding == TMatrixEncoding::Utf8 &&
+                           (std::any_of(separator.begin(), separator.end(), wide) ||
+                            (!depth16 && !levels.RoundValues && wide(DecimalSeparator())));
+    const std::size_t room = depth16 ? 5 + separator.size() : MaxPixelTextLength(levels);
+    std::vector<char> text(kSamplePiece * room);
+    std::array<TColor, kSamplePiece> colors;
+    const std::size_t chunkRows =
+        std::max<std::size_t>(1, kSampleChunkBytes / (w * sizeof(TSample16)));
+    std::vector<TSample16> chunk(
+        std::min<std::size_t>(chunkRows, static_cast<std::size_t>(height)) * w);
+    const std::uint64_t total = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(height);
+    progress.SetPhase(Tr(kTxtPhaseMatrix), total);
+    std::uint64_t doneSamples = 0;
+
+    const auto writeRow = [&](const TSample16* row) {
+      for (std::size_t k = 0; k < writers.size(); ++k) {
+        TFdWriter& writer = *writers[k];
+        for (std::size_t at = 0; at < w; at += kSamplePiece) {
+          const std::size_t count = std::min(kSamplePiece, w - at);
+          char* out = text.data();
+          if (depth16) {
+            for (std::size_t i = 0; i < count; ++i) {
+              out =
+                  std::to_chars(out, out + 5, SampleLevel(row[at + i], channels[k], gray, eightBit))
+                      .ptr;
+              out = std::copy(separator.begin(), separator.end(), out);
+            }
+          } else {
+            for (std::size_t i = 0; i < count; ++i) {
+              const std::uint32_t level =
+                  (SampleLevel(row[at + i], channels[k], gray, eightBit) + 128u) / 257u;
+              colors[i] = static_cast<TColor>(level * 65793u);
+            }
+            out = FormatPixels(std::span<const TColor>(colors.data(), count), levels, out);
+          }
+          // The last entry of a line without its separator when the shape says so.
+          if (at + count == w && !shape.TrailingSeparator) out -= separator.size();
+          const std::string_view piece(text.data(), static_cast<std::size_t>(out - text.data()));
+          if (transcode) {
+            writer.Write(Cp1252ToUtf8(piece));
+          } else {
+            writer.Write(piece);
+          }
+        }
+        writer.Write(shape.LineEnd);
+      }
+      const std::uint64_t before = doneSamples;
+      doneSamples += w;
+      if (before / kProgressStride != doneSamples / kProgressStride) progress.SetDone(doneSamples);
+    };
+
+    for (int y = 0; y < height;) {
+      const std::size_t rows =
+          std::min<std::size_t>(chunk.size() / w, static_cast<std::size_t>(height - y));
+      int done = 0;
+      try {
+        samples.NextRows(std::span<TSample16>(chunk.data(), rows * w), done);
+      } catch (...) {
+        // The rows before the one that failed go to the writers, which hand on what fills their
+        // buffers, as the 24-bit matrices do; the failure ends the picture there.
+        for (int i = 0; i < done; ++i) writeRow(chunk.data() + static_cast<std::size_t>(i) * w);
+        throw;
+      }
+      if (done <= 0) throw EReadError(kMsgStreamRead);
+      for (int i = 0; i < done; ++i) writeRow(chunk.data() + static_cast<std::size_t>(i) * w);
+      y += done;
+    }
   }
   progress.Clear();
   for (TFdWriter* writer : writers) writer->Flush();

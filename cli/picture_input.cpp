@@ -8,13 +8,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "bmp_reader.h"
 #include "bmp_stream.h"
 #include "byte_buffer.h"
+#include "conversion_run.h"
 #include "errors.h"
+#include "file_bytes.h"
 #include "file_head.h"
 #include "locale_text.h"
 #include "native_path.h"
@@ -148,8 +151,14 @@ void CheckSinglePage(int page) {
   if (page > 1) throw EInvalidGraphic(kMsgSinglePage);
 }
 
+void LoadFromData(TByteBuffer data, TPicture& picture, int page);
+
 void LoadFromStandardInput(int inFd, TPicture& picture, int page) {
-  TByteBuffer data = ReadStandardInput(inFd);
+  LoadFromData(ReadStandardInput(inFd), picture, page);
+}
+
+// A picture from standard input's bytes, of the kind its first bytes show.
+void LoadFromData(TByteBuffer data, TPicture& picture, int page) {
   const std::string_view head(reinterpret_cast<const char*>(data.data()),
                               std::min<std::size_t>(data.size(), 64));
   const char* className = nullptr;
@@ -292,6 +301,73 @@ std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int i
     return stream;
   }
   return OpenStream(name, inFd, page);
+}
+
+std::unique_ptr<TSampleRows> OpenPictureSamples(const std::string& name, int inFd, int page,
+                                                bool grayFirst, bool& grayed) {
+  grayed = false;
+#if KARVELIN_HAVE_FORMATS
+  // The formats with readers of their samples, by their first bytes as LoadPicture takes them.
+  std::unique_ptr<TPositionedFile> file;
+  std::optional<TPictureFormat> format;
+  TByteBuffer data;
+  if (name == "-") {
+    const off_t at = ::lseek(inFd, 0, SEEK_CUR);
+    file = TPositionedFile::OfDescriptor(inFd);
+    char bytes[64];
+    std::size_t n = 0;
+    if (file) {
+      n = file->ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(bytes), sizeof bytes));
+    } else {
+      data = ReadStandardInput(inFd);
+      n = std::min<std::size_t>(data.size(), sizeof bytes);
+      std::memcpy(bytes, data.data(), n);
+    }
+    const std::string_view head(bytes, n);
+    if (KindOfContent(head) == TKind::None) format = PictureFormatOfContent(head);
+    if (!format && file && at >= 0) {
+      // The rest as LoadPicture reads it, from where standard input stood.
+      file.reset();
+      ::lseek(inFd, at, SEEK_SET);
+    }
+  } else if (!IsWindowExtension(FileExtension(name))) {
+    const std::string head = CheckPictureFile(name);
+    format = PictureFormatOfContent(head);
+    if (format) {
+      file = TPositionedFile::Open(NativePath(name));
+      // Not a regular file (a pipe by its name): read whole, as LoadPicture reads it.
+      if (!file) data = ReadWholeFile(NativePath(name), name);
+    }
+  }
+  if (format) return OpenPictureSamples(*format, std::move(file), std::move(data), page);
+#endif
+  // A BMP that streams, or any other picture loaded whole; standard input from a pipe, read whole
+  // above, from those bytes.
+  auto picture = std::make_unique<TPicture>();
+  bool loaded = false;
+#if KARVELIN_HAVE_FORMATS
+  if (!data.empty()) {
+    LoadFromData(std::move(data), *picture, page);
+    loaded = true;
+  }
+#endif
+  if (!loaded) {
+    if (std::unique_ptr<TPictureRaster> stream = OpenPictureStream(name, inFd, page)) {
+      if (grayFirst) {
+        stream->GrayAsRead();
+        grayed = true;
+      }
+      return SamplesOf(std::move(stream));
+    }
+    LoadPicture(name, inFd, *picture, page);
+  }
+  CheckHasPixels(*picture);
+  if (grayFirst) {
+    TPicturePixels pixels(*picture);
+    GrayPass(pixels, RunSize(pixels), [](int) {});
+    grayed = true;
+  }
+  return SamplesOf(std::move(picture));
 }
 
 void LoadPicture(const std::string& name, int inFd, TPicture& picture, int page) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "picture.h"
+#include "picture_samples.h"
 
 namespace karvelin {
 
@@ -28,6 +29,16 @@ void LoadPicture(const std::string& name, int inFd, TPicture& picture, int page 
 // refuses.
 std::unique_ptr<TPictureRaster> OpenPictureStream(const std::string& name, int inFd,
                                                   int page = 1);
+
+// The picture's samples at its own precision (picture_samples.h), found as OpenPictureStream and
+// LoadPicture find the picture: PNG, JPEG and Netpbm through the readers of their samples,
+// streamed where OpenPictureStream streams them; any other picture (BMP, icon, metafile) as
+// SamplesOf its 24-bit pixels. With `grayFirst` those pixels are grayed first, as the grey pass
+// grays them, and `grayed` says so; a reader's samples are left to the caller to gray. Throws as
+// LoadPicture and CheckHasPixels would.
+std::unique_ptr<TSampleRows> OpenPictureSamples(const std::string& name, int inFd, int page,
+                                                bool grayFirst,
+                                                bool& grayed);
 
 // Throws unless the picture has pixels: an icon or a metafile says that it has none.
 void CheckHasPixels(const TPicture& picture);

@@ -12,6 +12,8 @@
 // - grey g becomes (g, g, g), a palette entry its colour;
 // - alpha is the file's alpha (PNG's tRNS, TIFF's extra sample, GIF's transparent index, WebP's
 //   alpha); a picture without alpha has 65535 everywhere.
+// - rows come in order, top row first, each once: a reader that streams its file gives the
+//   rows as it decodes them, and what it holds at once stays within its own bounded window.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,7 @@
 
 namespace karvelin {
 
+class TPicture;
 class TPictureRaster;
 
 struct TSample16 {
@@ -37,10 +40,19 @@ class TSampleRows {
   // The next rows, as many whole rows of Width() samples as `out` holds. Throws at the row that
   // cannot be read, after the rows before it were stored; `done` then says how many.
   virtual void NextRows(std::span<TSample16> out, int& done) = 0;
+  // 8 when every sample is an 8-bit value v stored as v x 257 (8-bit and lower depths whose
+  // maxval divides 255, palettes, JPEG, GIF, WebP, 24-bit rasters): the grey level of such a
+  // picture is then its 8-bit grey level x 257, exactly what the 24-bit matrices give. 16 for
+  // any other (16-bit samples, or a maxval such as 1000 or 100).
+  virtual int SampleBits() const { return 16; }
 };
 
 // The samples of a picture of 24-bit colours (a BMP, an icon, a metafile, or a reader's raster):
 // v x 257 for every channel, alpha 65535. The raster must outlive the rows.
 std::unique_ptr<TSampleRows> SamplesOf(const TPictureRaster& raster);
+// The same, holding the raster (a stream's) for as long as the rows live.
+std::unique_ptr<TSampleRows> SamplesOf(std::unique_ptr<TPictureRaster> raster);
+// The samples of a picture loaded whole (its bitmap's pixels), held for as long as the rows live.
+std::unique_ptr<TSampleRows> SamplesOf(std::unique_ptr<TPicture> picture);
 
 }  // namespace karvelin

@@ -226,6 +226,7 @@ TBitmap ReadGifFrom(TGifSource& source) {
 // The samples: the screen's indices held (one byte a pixel), widened row by row.
 class TGifSamples : public TSampleRows {
  public:
+  int SampleBits() const override { return 8; }
   explicit TGifSamples(TGifSource& source) {
     DecodeFirstImage(
         source,

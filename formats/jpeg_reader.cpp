@@ -367,6 +367,30 @@ std::unique_ptr<TPictureRaster> OpenJpegStream(std::unique_ptr<TPositionedFile> 
   return OrderedStream(std::make_unique<TJpegDecoder>(std::move(file), std::move(session)));
 }
 
+std::unique_ptr<TSampleRows> OpenJpegSamples(std::unique_ptr<TPositionedFile> file,
+                                             TByteBuffer data) {
+  if (file) {
+    auto session = std::make_unique<TJpegSession>();
+    session->File = file.get();
+    session->Bytes.resize(std::size_t{1} << 16);
+    bool streams = false;
+    if (!StartJpeg(*session, streams)) ThrowJpegFailure(*session);
+    if (streams) {
+      if (session->Info.out_color_space == JCS_CMYK) {
+        session->Cmyk.resize(std::size_t{session->Info.output_width} * 4);
+      }
+      return SamplesOf(
+          OrderedStream(std::make_unique<TJpegDecoder>(std::move(file), std::move(session))));
+    }
+    session.reset();
+    data = ReadAllOf(*file);
+  }
+  // JPEG's samples are its 8-bit colours.
+  auto picture = std::make_unique<TPicture>();
+  picture->Assign(std::make_unique<TBitmap>(ReadJpeg(data)));
+  return SamplesOf(std::move(picture));
+}
+
 TBitmap ReadJpeg(std::span<const std::uint8_t> data) {
   TJpegSession session;
   std::unique_ptr<TRaster> raster;

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "errors.h"
 #include "format_messages.h"
 #include "ordered_stream.h"
 #include "picture_formats.h"
+#include "picture_samples.h"
 #include "positioned_file.h"
 #include "rgb_raster.h"
 
@@ -570,6 +572,190 @@ TBitmap ReadNetpbm(std::span<const std::uint8_t> data) {
     ReadSamples(reader, h, *raster);
   }
   return TBitmap(std::move(raster));
+}
+
+}  // namespace karvelin
+
+// --- Samples at the file's own precision ------------------------------------------------------
+
+namespace karvelin {
+namespace {
+
+// Sample value to 16-bit sample: v x 65535 / maxval rounded, halves to even; values above the
+// maxval (raw data only) become 65535.
+std::vector<std::uint16_t> SampleTable(std::uint64_t maxval) {
+  std::vector<std::uint16_t> table(maxval < 256 ? 256 : 65536, 65535);
+  for (std::uint64_t v = 0; v <= maxval; ++v) {
+    const std::uint64_t twice = 2 * 65535 * v + maxval;
+    std::uint64_t sample = twice / (2 * maxval);
+    if (twice % (2 * maxval) == 0 && (sample & 1) != 0) --sample;  // a half: to even
+    table[v] = static_cast<std::uint16_t>(sample);
+  }
+  return table;
+}
+
+// One pixel's samples, `s` as the file holds them (through the table): grey or colour, and the
+// last one alpha where PAM's depth is 2 or 4.
+TSample16 PixelSamples(const TNetpbmHeader& h, const std::uint16_t* s) noexcept {
+  const bool alpha = h.Depth == 2 || h.Depth == 4;
+  const std::uint16_t a = alpha ? s[h.Depth - 1] : 65535;
+  if (h.Tuple == TTuple::Rgb) return TSample16{s[0], s[1], s[2], a};
+  return TSample16{s[0], s[0], s[0], a};
+}
+
+// A Netpbm file's samples: raw rows read from the file in chunks as they are asked for, or
+// from the bytes in memory, plain ones parsed sample by sample; a row that the data does not
+// hold whole fails there.
+class TNetpbmSamples : public TSampleRows {
+ public:
+  TNetpbmSamples(std::unique_ptr<TPositionedFile> file, TByteBuffer data, const TNetpbmHeader& h,
+                 std::uint64_t start)
+      : file_(std::move(file)),
+        data_(std::move(data)),
+        reader_(std::span<const std::uint8_t>(data_.data(), data_.size())),
+        h_(h),
+        start_(start),
+        table_(SampleTable(h.Maxval)) {
+    // The reader of the bytes in memory goes on behind the header.
+    if (!file_) {
+      TNetpbmReader header(std::span<const std::uint8_t>(data_.data(), data_.size()));
+      ReadHeader(header);
+      reader_ = header;
+    }
+  }
+
+  int Width() const override { return static_cast<int>(h_.Width); }
+  int Height() const override { return static_cast<int>(h_.Height); }
+  int SampleBits() const override { return h_.Bits || 255 % h_.Maxval == 0 ? 8 : 16; }
+
+  void NextRows(std::span<TSample16> out, int& done) override {
+    done = 0;
+    const std::size_t width = static_cast<std::size_t>(h_.Width);
+    if (width == 0) return;
+    const int rows = static_cast<int>(
+        std::min<std::uint64_t>(out.size() / width, h_.Height - static_cast<std::uint64_t>(next_)));
+    while (done < rows) {
+      TSample16* at = out.data() + static_cast<std::size_t>(done) * width;
+      if (file_) {
+        done += ReadRawRows(at, rows - done);
+      } else {
+        if (h_.Plain) {
+          PlainRow(at);
+        } else {
+          RawRow(reader_.Bytes(RawRowBytes(h_)), at);
+        }
+        ++done, ++next_;
+      }
+    }
+  }
+
+ private:
+  void RawRow(std::span<const std::uint8_t> row, TSample16* out) const {
+    const std::size_t width = static_cast<std::size_t>(h_.Width);
+    if (h_.Bits) {
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint16_t v = ((row[x / 8] >> (7 - x % 8)) & 1) != 0 ? 0 : 65535;
+        out[x] = TSample16{v, v, v, 65535};
+      }
+      return;
+    }
+    const std::size_t depth = static_cast<std::size_t>(h_.Depth);
+    const bool wide = h_.Maxval >= 256;
+    std::uint16_t s[4] = {};
+    for (std::size_t x = 0; x < width; ++x) {
+      for (std::size_t c = 0; c < depth; ++c) {
+        const std::size_t i = x * depth + c;
+        s[c] = table_[wide ? std::size_t{row[2 * i]} << 8 | row[2 * i + 1] : row[i]];
+      }
+      out[x] = PixelSamples(h_, s);
+    }
+  }
+
+  void PlainRow(TSample16* out) {
+    const std::size_t width = static_cast<std::size_t>(h_.Width);
+    const std::size_t depth = static_cast<std::size_t>(h_.Depth);
+    std::uint16_t s[4] = {};
+    for (std::size_t x = 0; x < width; ++x) {
+      if (h_.Bits) {
+        reader_.SkipSpace();
+        const auto digit = reader_.Bytes(1)[0];
+        if (digit != '0' && digit != '1') Refuse(kMsgNetpbmSample, Shown(std::span(&digit, 1)));
+        const std::uint16_t v = digit == '1' ? 0 : 65535;
+        out[x] = TSample16{v, v, v, 65535};
+        continue;
+      }
+      for (std::size_t c = 0; c < depth; ++c) {
+        s[c] = table_[static_cast<std::size_t>(reader_.Number(kMsgNetpbmSample, h_.Maxval))];
+      }
+      out[x] = PixelSamples(h_, s);
+    }
+  }
+
+  // Up to `rows` raw rows from the file at once, at most about 256 KiB of them; the rows read.
+  int ReadRawRows(TSample16* out, int rows) {
+    const std::uint64_t rowBytes = std::max<std::uint64_t>(RawRowBytes(h_), 1);
+    const int count = static_cast<int>(std::clamp<std::uint64_t>(
+        (std::uint64_t{1} << 18) / rowBytes, 1, static_cast<std::uint64_t>(rows)));
+    raw_.resize(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(count)));
+    const std::size_t got =
+        file_->ReadAt(start_ + static_cast<std::uint64_t>(next_) * rowBytes, raw_);
+    // A file that shrank since it was opened: the rows it still has, then the failure.
+    const int whole = static_cast<int>(
+        std::min<std::uint64_t>(got / rowBytes, static_cast<std::uint64_t>(count)));
+    const std::size_t width = static_cast<std::size_t>(h_.Width);
+    for (int i = 0; i < whole; ++i) {
+      RawRow(std::span<const std::uint8_t>(raw_).subspan(
+                 static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(i),
+                 static_cast<std::size_t>(rowBytes)),
+             out + static_cast<std::size_t>(i) * width);
+      ++next_;
+    }
+    if (whole < count) throw EReadError(kMsgStreamRead);
+    return whole;
+  }
+
+  std::unique_ptr<TPositionedFile> file_;
+  TByteBuffer data_;
+  TNetpbmReader reader_;  // over data_, behind the samples read so far
+  TNetpbmHeader h_;
+  std::uint64_t start_;  // where a file's raw samples begin
+  std::vector<std::uint16_t> table_;
+  TByteBuffer raw_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TSampleRows> OpenNetpbmSamples(std::unique_ptr<TPositionedFile> file,
+                                               TByteBuffer data) {
+  if (file) {
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), std::uint64_t{1} << 16)));
+    bool whole = file->ReadAt(0, head) != head.size();
+    TNetpbmReader reader(head);
+    TNetpbmHeader h;
+    if (!whole) {
+      try {
+        h = ReadHeader(reader);
+      } catch (const EReadError&) {
+        // The header goes on past the bytes read: the whole file tells.
+        if (head.size() == file->Size()) throw;
+        whole = true;
+      }
+    }
+    if (!whole && !h.Plain) {
+      CheckRasterSize(h.Width, 1, h.Width * 16);
+      CheckRoom(h, file->Size() - reader.Position());
+      return std::make_unique<TNetpbmSamples>(std::move(file), TByteBuffer(), h, reader.Position());
+    }
+    data = ReadAllOf(*file);
+  }
+  TNetpbmReader reader(std::span<const std::uint8_t>(data.data(), data.size()));
+  const TNetpbmHeader h = ReadHeader(reader);
+  // One row of samples is held at a time; the data is in memory already.
+  CheckRasterSize(h.Width, 1, h.Width * 16);
+  CheckRoom(h, data.size() - reader.Position());
+  return std::make_unique<TNetpbmSamples>(nullptr, std::move(data), h, reader.Position());
 }
 
 }  // namespace karvelin

@@ -3,6 +3,9 @@
 #include "errors.h"
 #include "file_bytes.h"
 #include "native_path.h"
+#include "picture.h"
+
+#include <new>
 
 namespace karvelin {
 namespace {
@@ -76,6 +79,46 @@ TBitmap ReadPictureData(TPictureFormat format, std::span<const std::uint8_t> dat
       return ReadWebp(data);
   }
   throw EInvalidGraphic(kMsgBitmapInvalid);
+}
+
+TByteBuffer ReadAllOf(const TPositionedFile& file) {
+  if (file.Size() > kMaxPictureFileBytes) throw EOutOfMemory(kMsgFileTooLarge);
+  TByteBuffer bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(file.Size()));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(kMsgOutOfMemory);
+  }
+  if (file.ReadAt(0, bytes) != bytes.size()) throw EReadError(kMsgStreamRead);
+  return bytes;
+}
+
+std::unique_ptr<TSampleRows> OpenPictureSamples(TPictureFormat format,
+                                                std::unique_ptr<TPositionedFile> file,
+                                                TByteBuffer data, int page) {
+  if (format != TPictureFormat::Tiff && page > 1) throw EInvalidGraphic(kMsgSinglePage);
+  switch (format) {
+    case TPictureFormat::Png:
+      return OpenPngSamples(std::move(file), std::move(data));
+    case TPictureFormat::Netpbm:
+      return OpenNetpbmSamples(std::move(file), std::move(data));
+    case TPictureFormat::Jpeg:
+      return OpenJpegSamples(std::move(file), std::move(data));
+    case TPictureFormat::Tiff:
+      if (file) return OpenTiffSamples(std::move(file), page);
+      return OpenTiffSamples(std::span<const std::uint8_t>(data), page);
+    case TPictureFormat::Gif:
+      if (file) return OpenGifSamples(*file);
+      return OpenGifSamples(std::span<const std::uint8_t>(data));
+    case TPictureFormat::Webp:
+      if (file) data = ReadAllOf(*file);
+      return OpenWebpSamples(std::span<const std::uint8_t>(data));
+  }
+  // A format without a reader of its own samples: its 24-bit picture's.
+  if (file) data = ReadAllOf(*file);
+  auto picture = std::make_unique<TPicture>();
+  picture->Assign(std::make_unique<TBitmap>(ReadPictureData(format, data)));
+  return SamplesOf(std::move(picture));
 }
 
 TBitmap ReadPictureFile(TPictureFormat format, const std::string& fileName, int page) {

@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "bitmap.h"
+#include "byte_buffer.h"
 #include "picture_samples.h"
 #include "positioned_file.h"
 
@@ -122,6 +123,27 @@ std::unique_ptr<TPictureRaster> OpenNetpbmStream(std::unique_ptr<TPositionedFile
 std::unique_ptr<TSampleRows> OpenGifSamples(std::span<const std::uint8_t> data);
 std::unique_ptr<TSampleRows> OpenGifSamples(const TPositionedFile& file);
 std::unique_ptr<TSampleRows> OpenWebpSamples(std::span<const std::uint8_t> data);
+// --- Samples at the file's own precision (karvelin-matrix --depth=16, --channel=alpha) ---------
+// The conventions are picture_samples.h's. Each reader takes either a file (`file` set, `data`
+// empty) or the bytes in memory (`file` null), and throws as the format's reader above does; a
+// row that cannot be read fails at that row. What streams above streams here too, with one row
+// of samples held at a time: a PNG without interlacing, a raw Netpbm file (plain ones are parsed
+// row by row from their bytes), a JPEG of a single scan. An interlaced PNG is decoded whole,
+// within the raster limits at 4 or 8 bytes a pixel; another JPEG is read as ReadJpeg reads it.
+std::unique_ptr<TSampleRows> OpenPngSamples(std::unique_ptr<TPositionedFile> file,
+                                            TByteBuffer data);
+std::unique_ptr<TSampleRows> OpenNetpbmSamples(std::unique_ptr<TPositionedFile> file,
+                                               TByteBuffer data);
+std::unique_ptr<TSampleRows> OpenJpegSamples(std::unique_ptr<TPositionedFile> file,
+                                             TByteBuffer data);
+// The samples of a picture of that format, by its reader of samples, or for a format without one
+// SamplesOf the picture that ReadPictureData gives. `page` as for ReadTiff.
+std::unique_ptr<TSampleRows> OpenPictureSamples(TPictureFormat format,
+                                                std::unique_ptr<TPositionedFile> file,
+                                                TByteBuffer data = {}, int page = 1);
+// The rest of the file from its start, whole: EOutOfMemory beyond kMaxPictureFileBytes,
+// EReadError when it ends before its size said.
+TByteBuffer ReadAllOf(const TPositionedFile& file);
 
 // Reads the file (a UTF-8 path) whole and then its picture. Throws as above, and EFOpenError
 // when the file cannot be opened.

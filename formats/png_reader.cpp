@@ -4,15 +4,19 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "byte_buffer.h"
 #include "errors.h"
 #include "format_messages.h"
 #include "ordered_stream.h"
 #include "picture_formats.h"
+#include "picture_samples.h"
 #include "positioned_file.h"
 #include "rgb_raster.h"
 
@@ -247,6 +251,173 @@ class TPngDecoder : public TRowDecoder {
 };
 
 }  // namespace
+
+namespace {
+
+// --- Samples at the file's own depth ----------------------------------------------------------
+
+// Sets libpng's transformations so that it hands out rows of red, green, blue and alpha at the
+// file's depth, 8 or 16 bits (big-endian): a palette becomes its colours, grey of 1, 2 or 4
+// bits v x 255 / M, grey (g, g, g), tRNS an alpha of 0 or the maximum, and a picture without
+// alpha gets the maximum.
+void RequestRgba(png_structp png, png_infop info) {
+  const png_byte colorType = png_get_color_type(png, info);
+  const png_byte depth = png_get_bit_depth(png, info);
+  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (transparency) png_set_tRNS_to_alpha(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) {
+    png_set_add_alpha(png, depth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+}
+
+// Reads the header and sets the transformations; false after libpng reported an error.
+bool StartPngSamples(TPngSession& session, png_uint_32& width, png_uint_32& height,
+                     bool& interlaced, bool& wide, std::size_t& rowBytes) {
+  if (setjmp(png_jmpbuf(session.Png))) return false;
+  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
+  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
+  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              static_cast<int>(sizeof kSkippedChunks / 5));
+  png_set_read_fn(session.Png, &session, OnRead);
+  png_read_info(session.Png, session.Info);
+  width = png_get_image_width(session.Png, session.Info);
+  height = png_get_image_height(session.Png, session.Info);
+  interlaced = png_get_interlace_type(session.Png, session.Info) != PNG_INTERLACE_NONE;
+  wide = png_get_bit_depth(session.Png, session.Info) == 16;
+  RequestRgba(session.Png, session.Info);
+  rowBytes = png_get_rowbytes(session.Png, session.Info);
+  if (rowBytes != std::size_t{width} * (wide ? 8 : 4)) {
+    png_error(session.Png, "unexpected row format");
+  }
+  return true;
+}
+
+// Every pass of an interlaced picture into `rows`, `rowBytes` apart; false after an error.
+bool DecodePngWhole(TPngSession& session, std::uint8_t* rows, std::size_t rowBytes) {
+  if (setjmp(png_jmpbuf(session.Png))) return session.Decoded;
+  const int passes = png_set_interlace_handling(session.Png);
+  session.Interlaced = passes > 1;
+  session.Height = png_get_image_height(session.Png, session.Info);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < session.Height; ++y) {
+      png_read_row(session.Png, rows + static_cast<std::size_t>(y) * rowBytes, nullptr);
+    }
+  }
+  return true;
+}
+
+// A PNG's samples: row by row as libpng decodes them, or, interlaced, from the whole picture
+// decoded at once in libpng's row format (4 or 8 bytes a pixel, checked against the limits).
+class TPngSamples : public TSampleRows {
+ public:
+  TPngSamples(std::unique_ptr<TPositionedFile> file, TByteBuffer data)
+      : file_(std::move(file)), data_(std::move(data)), session_(std::make_unique<TPngSession>()) {}
+
+  void Start() {
+    std::uint8_t head[24] = {};
+    std::span<const std::uint8_t> first(head, 0);
+    if (file_) {
+      first = std::span<const std::uint8_t>(head, file_->ReadAt(0, head));
+    } else {
+      first = std::span<const std::uint8_t>(data_.data(), std::min<std::size_t>(data_.size(), 24));
+    }
+    if (first.size() >= 24 && std::memcmp(first.data() + 12, "IHDR", 4) == 0) {
+      // libpng keeps two rows of the file's own format, up to 8 bytes a pixel.
+      const std::uint64_t width = std::uint64_t{first[16]} << 24 | std::uint64_t{first[17]} << 16 |
+                                  std::uint64_t{first[18]} << 8 | first[19];
+      CheckRasterSize(width, 1, width * 16);
+    }
+    session_->File = file_.get();
+    session_->Data = std::span<const std::uint8_t>(data_.data(), data_.size());
+    session_->Png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, session_.get(), OnError, OnWarning);
+    if (session_->Png == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+    session_->Info = png_create_info_struct(session_->Png);
+    if (session_->Info == nullptr) throw EOutOfMemory(kMsgOutOfMemory);
+    png_uint_32 width = 0, height = 0;
+    bool interlaced = false;
+    if (!StartPngSamples(*session_, width, height, interlaced, wide_, rowBytes_)) {
+      ThrowPngFailure(*session_);
+    }
+    // Both sides are within libpng's limit (kMaxSide), below INT_MAX.
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    if (interlaced) {
+      CheckRasterSize(width, height, rowBytes_);
+      try {
+        raw_.resize(rowBytes_ * height);
+      } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(kMsgOutOfMemory);
+      }
+      if (!DecodePngWhole(*session_, raw_.data(), rowBytes_)) ThrowPngFailure(*session_);
+      whole_ = true;
+    } else {
+      session_->Height = height;
+      raw_.resize(rowBytes_);
+    }
+  }
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  int SampleBits() const override { return wide_ ? 16 : 8; }
+
+  void NextRows(std::span<TSample16> out, int& done) override {
+    done = 0;
+    const std::size_t width = static_cast<std::size_t>(width_);
+    if (width == 0) return;
+    const int rows = std::min(static_cast<int>(std::min<std::size_t>(out.size() / width, INT_MAX)),
+                              height_ - next_);
+    for (; done < rows; ++done, ++next_) {
+      const std::uint8_t* row = raw_.data();
+      if (whole_) {
+        row += static_cast<std::size_t>(next_) * rowBytes_;
+      } else {
+        int decoded = 0;
+        if (!NextPngRows(*session_, raw_.data(), rowBytes_, 1, decoded) || decoded != 1) {
+          ThrowPngFailure(*session_);
+        }
+      }
+      TSample16* samples = out.data() + static_cast<std::size_t>(done) * width;
+      for (std::size_t x = 0; x < width; ++x) {
+        std::uint16_t v[4];
+        for (std::size_t c = 0; c < 4; ++c) {
+          v[c] = wide_
+                     ? static_cast<std::uint16_t>(row[8 * x + 2 * c] << 8 | row[8 * x + 2 * c + 1])
+                     : static_cast<std::uint16_t>(row[4 * x + c] * 257);
+        }
+        samples[x] = TSample16{v[0], v[1], v[2], v[3]};
+      }
+    }
+  }
+
+ private:
+  std::unique_ptr<TPositionedFile> file_;
+  TByteBuffer data_;
+  std::unique_ptr<TPngSession> session_;  // reads file_ or data_
+  int width_ = 0;
+  int height_ = 0;
+  bool wide_ = false;
+  std::size_t rowBytes_ = 0;
+  bool whole_ = false;
+  TByteBuffer raw_;  // one row, or every row of an interlaced picture
+  int next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TSampleRows> OpenPngSamples(std::unique_ptr<TPositionedFile> file,
+                                            TByteBuffer data) {
+  auto samples = std::make_unique<TPngSamples>(std::move(file), std::move(data));
+  samples->Start();
+  return samples;
+}
 
 std::unique_ptr<TPictureRaster> OpenPngStream(std::unique_ptr<TPositionedFile> file) {
   if (!file) return nullptr;

@@ -356,6 +356,11 @@ class TTiffRows {
   }
 
   int Width() const noexcept { return static_cast<int>(l_.Width); }
+  // 8 where every sample is an 8-bit value x 257: depths up to 8 but a palette's map, which
+  // holds 16-bit colours, and CMYK, whose samples are its colours'.
+  int SampleBits() const noexcept {
+    return l_.Kind != TColorKind::Palette && (l_.Bits <= 8 || l_.Kind == TColorKind::Cmyk) ? 8 : 16;
+  }
   int Height() const noexcept { return static_cast<int>(l_.Height); }
 
   // The next row as blue, green, red.
@@ -545,6 +550,7 @@ class TTiffSamples : public TSampleRows {
   explicit TTiffSamples(std::unique_ptr<TTiffRows> rows) : rows_(std::move(rows)) {}
   int Width() const override { return rows_->Width(); }
   int Height() const override { return rows_->Height(); }
+  int SampleBits() const override { return rows_->SampleBits(); }
   void NextRows(std::span<TSample16> out, int& done) override {
     const auto width = static_cast<std::size_t>(rows_->Width());
     const int count = static_cast<int>(out.size() / width);

@@ -131,6 +131,7 @@ TRgba DecodeRgba(std::span<const std::uint8_t> data) {
 
 class TWebpSamples : public TSampleRows {
  public:
+  int SampleBits() const override { return 8; }
   explicit TWebpSamples(TRgba rgba) : rgba_(std::move(rgba)) {}
   int Width() const override { return rgba_.Width; }
   int Height() const override { return rgba_.Height; }

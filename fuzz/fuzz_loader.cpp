@@ -1,6 +1,7 @@
 // Every picture reader over arbitrary bytes: each must load or fail with the program's own
 // error, and never read or write outside the data or the raster.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       karvelin::TBitmap b = karvelin::ReadPictureData(format, std::span(data, size));
       karvelin::test::TouchPixels(b);
+    } catch (const karvelin::Exception&) {
+    }
+    // Its samples at their own precision, every row read.
+    try {
+      karvelin::TByteBuffer bytes(data, data + size);
+      const auto samples = karvelin::OpenPictureSamples(format, nullptr, std::move(bytes));
+      const auto width = static_cast<std::size_t>(samples->Width());
+      if (width == 0) continue;
+      std::vector<karvelin::TSample16> rows(width * 4);
+      for (int y = 0; y < samples->Height();) {
+        int done = 0;
+        const std::size_t room =
+            std::min<std::size_t>(4, static_cast<std::size_t>(samples->Height() - y));
+        samples->NextRows(std::span(rows.data(), room * width), done);
+        if (done <= 0) break;
+        y += done;
+      }
     } catch (const karvelin::Exception&) {
     }
   }

@@ -3,8 +3,8 @@
 # a few pictures (24-bit bottom-up with row padding, 8-bit indexed top-down, 1-bit) times every
 # number form, standard output and input, --output-dir and -o files, a non-ASCII file name and
 # separator; and the PNG, JPEG, TIFF, GIF, WebP and Netpbm files of the native build's comparison
-# with Pillow. Then karvelin-bitmap's 16-bit grey PNG of a matrix of samples, which must be the
-# same bytes.
+# with Pillow, as colours and as 16-bit samples. Then karvelin-bitmap's 16-bit grey PNG of a matrix
+# of samples, which must be the same bytes.
 #   scripts/cross-compare.sh NATIVE_BUILD_DIR CROSS_BUILD_DIR mingw|aarch64
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: scripts/cross-compare.sh NATIVE_BUILD CROSS_BUILD mingw|aarch64" >&2; exit 2; }
@@ -144,9 +144,11 @@ for name, _ in table.pending:
 EOF
 mapfile -t pictures <formats.list
 kinds=$(sed 's/.*\.//' formats.list | sort | uniq -c | awk '{printf "%s%d %s", (NR > 1 ? ", " : ""), $1, $2}')
-for i in 0 1; do
-  options=(--form=winrgb)
-  [ "$i" -eq 1 ] && options=(--gray --fraction --range=1000)
+# The colours in two forms, then the samples at 16 bits (grey, alpha) and the alpha levels.
+formats_forms=("--form=winrgb" "--gray --fraction --range=1000" "--depth=16 --channel=gray"
+  "--depth=16 --channel=alpha" "--channel=alpha --fraction --range=1000")
+for i in "${!formats_forms[@]}"; do
+  read -r -a options <<<"${formats_forms[$i]}"
   mkdir "native-formats-$i" "cross-formats-$i"
   "$native" -q "${options[@]}" --output-dir="native-formats-$i" "${pictures[@]}"
   "${cross[@]}" -q "${options[@]}" --output-dir="cross-formats-$i" "${pictures[@]}"
@@ -155,7 +157,7 @@ for i in 0 1; do
     check "${options[*]} $picture" "native-formats-$i/$name" "cross-formats-$i/$name"
   done
 done
-echo "== $3: the other formats: ${#pictures[@]} pictures ($kinds) in 2 forms =="
+echo "== $3: the other formats: ${#pictures[@]} pictures ($kinds) in ${#formats_forms[@]} forms =="
 
 # karvelin-bitmap --depth=16, where both builds have libpng: 97 x 13 samples over the whole range,
 # 0 and 65535 among them, as a 16-bit grey PNG file and on standard output.

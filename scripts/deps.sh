@@ -2,8 +2,9 @@
 # Installs the Debian packages that building, testing and packaging Karvelin need, when missing.
 #   scripts/deps.sh                the build, the tests, the manual pages, the .deb check and the
 #                                  cross builds for Windows and 64-bit ARM (scripts/cross-test.sh)
-#   scripts/deps.sh --with-tools   also bench/compare's netpbm and GNU time, and rsvg-convert
-#                                  for scripts/render-icons.sh
+#   scripts/deps.sh --with-tools   also bench/compare's netpbm and GNU time, rsvg-convert
+#                                  for scripts/render-icons.sh, and vips (libvips-tools), one
+#                                  of the README's peers for 16-bit samples (vips csvsave)
 # As root it runs apt-get itself, otherwise through sudo; without either it prints the command.
 set -euo pipefail
 
@@ -45,7 +46,7 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --with-tools)
-      packages+=(netpbm time librsvg2-bin)
+      packages+=(netpbm time librsvg2-bin libvips-tools)
       ;;
     --with-cross)  # in the default set now; kept for older instructions
       ;;

@@ -21,7 +21,11 @@ _comp_karvelin_matrix()
             return
             ;;
         --channel)
-            COMPREPLY=($(compgen -W 'red green blue gray' -- "$cur"))
+            COMPREPLY=($(compgen -W 'red green blue gray alpha' -- "$cur"))
+            return
+            ;;
+        --depth)
+            COMPREPLY=($(compgen -W '8 16' -- "$cur"))
             return
             ;;
         --output | -o)
@@ -41,7 +45,7 @@ _comp_karvelin_matrix()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--form= --range= --fraction --gray --separator=
             --decimal-separator= --no-trailing-separator --line-end= --encoding= --portable --channel=
-            --channels --page= --output= -o --output-dir= --jobs= -j --quiet -q --help -h --version' -- "$cur"))
+            --channels --depth= --page= --output= -o --output-dir= --jobs= -j --quiet -q --help -h --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

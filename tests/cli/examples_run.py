@@ -13,9 +13,11 @@ names the other two.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 TOOLS, README, PAGES = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
 # The first words of the commands that the README's tool examples consist of.
@@ -27,8 +29,31 @@ ENV.pop("MANPAGER", None)
 ENV.pop("PAGER", None)
 
 
+def write_png(name, width, height, depth, color_type, samples):
+    """A PNG of the samples (row by row, every channel), unfiltered."""
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[color_type]
+    form = ">%d%s" % (width * channels, "H" if depth == 16 else "B")
+    raw = b"".join(b"\0" + struct.pack(form, *samples[y * width * channels:(y + 1) * width * channels])
+                   for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(name, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth,
+                                                                     color_type, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def make_pictures(folder):
-    """The pictures that the examples name, made by the tools themselves."""
+    """The pictures that the examples name, made by the tools themselves, and the 16-bit ones and
+    one with alpha written here."""
+    grey16 = [(i * 2731) % 65536 for i in range(7 * 6)]
+    for name in ("scan16.png", "pic16.png", "bild16.png"):
+        write_png(os.path.join(folder, name), 7, 6, 16, 0, grey16)
+    write_png(os.path.join(folder, "logo.png"), 7, 6, 8, 6, [(i * 37) % 256 for i in range(7 * 6 * 4)])
+    with open(os.path.join(folder, "photo16.pgm"), "wb") as f:
+        f.write(b"P5 7 6 65535\n" + struct.pack(">42H", *grey16))
     matrix = os.path.join(folder, "seed.txt")
     with open(matrix, "w") as f:
         for y in range(6):

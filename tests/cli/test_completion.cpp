@@ -37,7 +37,7 @@ const TTool kTools[] = {
     {"karvelin-matrix",
      RunMatrixTool,
      MatrixToolOptions,
-     {"form", "line-end", "encoding", "channel"}},
+     {"form", "line-end", "encoding", "channel", "depth"}},
     {"karvelin-bitmap", RunBitmapTool, BitmapToolOptions, {"form", "depth", "encoding"}},
 };
 

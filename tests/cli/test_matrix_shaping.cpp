@@ -104,7 +104,7 @@ TEST_F(MatrixShapingTest, RefusedCommandLinesExitTwoAndWriteNothing) {
       {"--channels"},
       {"--channels", "-o", "x.txt"},
       {"--channels", "--channel", "red", "--output-dir", "out"},
-      {"--channel", "alpha"},
+      {"--channel", "opacity"},
       {"--channel", "red", "--form", "winrgb"},
       {"--channels", "--form", "hex", "--output-dir", "out"},
       {"--line-end", "cr"},

@@ -10,6 +10,10 @@ cannot read the file at full precision: a 16-bit PNG (Pillow keeps only each sam
 byte), a 16-bit TIFF (the same) and PAM (Pillow does not read it) are compared with Pillow's
 reading of a PPM file that holds the same samples.
 
+Then the samples at 16 bits (--depth=16): every PNG that Pillow reads at its full precision,
+which are those of 8 bits and fewer (Image.convert("RGBA"), times 257) and 16-bit grey (mode
+"I", its tRNS applied here), gives its red, green, blue and alpha samples exactly.
+
 Then the hostile files, in one run too: each must fail with one message on standard error
 naming it, and leave no output file; the run's exit status is 1.
 
@@ -214,7 +218,7 @@ def compare(name, reference=None):
     pending.append((name, reference or name))
 
 
-def run_tool(names, out):
+def run_tool(names, out, options=("--form", "winrgb", "--separator", " ")):
     """One run over many pictures: links with distinct stems, so that --output-dir gives each
     its own NAME.txt. Returns the exit status, standard error and the link of each name."""
     os.makedirs(out)
@@ -223,8 +227,8 @@ def run_tool(names, out):
         link = os.path.join(out, "case%03d%s" % (i, os.path.splitext(name)[1]))
         os.symlink(path(name), link)
         links[name] = link
-    result = subprocess.run([TOOL, "--form", "winrgb", "--separator", " ", "-q", "--output-dir",
-                             out, *links.values()], capture_output=True,
+    result = subprocess.run([TOOL, *options, "-q", "--output-dir", out, *links.values()],
+                            capture_output=True,
                             env=dict(os.environ, LC_ALL="C"), timeout=300)
     return result.returncode, result.stderr.decode(errors="replace"), links
 
@@ -255,6 +259,58 @@ def run_comparisons():
         print("%-34s %s" % (name, problem or "identical"))
         if problem:
             failures.append("%s: %s" % (name, problem))
+
+
+def read_matrix(matrix):
+    with open(matrix, "rb") as f:
+        rows = [list(map(int, line.split())) for line in f.read().decode().splitlines() if line]
+    return np.array(rows, dtype=np.int64).reshape(len(rows), -1)
+
+
+def pillow_samples(name):
+    """The 16-bit samples (h, w, 4) of a PNG that Pillow reads at full precision, or None."""
+    with open(path(name), "rb") as f:
+        depth = f.read(25)[24]
+    image = Image.open(path(name))
+    if image.mode == "I":
+        grey = np.array(image, dtype=np.int64)
+        alpha = np.full(grey.shape, 65535, dtype=np.int64)
+        if "transparency" in image.info:
+            alpha[grey == image.info["transparency"]] = 0
+        return np.stack([grey, grey, grey, alpha], axis=-1)
+    if depth == 16:
+        return None  # Pillow keeps the high bytes only
+    return np.array(image.convert("RGBA"), dtype=np.int64) * 257
+
+
+def run_sample_comparisons():
+    names = [name for name, _ in pending if name.endswith(".png")]
+    expected = {name: pillow_samples(name) for name in names}
+    names = [name for name in names if expected[name] is not None]
+    got = {name: [] for name in names}
+    for label, options in (("rgb", ("--channels",)), ("alpha", ("--channel=alpha",))):
+        status, errors, links = run_tool(names, path("samples_" + label),
+                                         ("--depth=16", "--portable", *options))
+        if status != 0:
+            failures.append("samples (%s) failed (%d): %s" % (label, status, errors))
+            return
+        for name in names:
+            stem = os.path.splitext(links[name])[0]
+            suffixes = (".red", ".green", ".blue") if label == "rgb" else ("",)
+            got[name] += [read_matrix(stem + suffix + ".txt") for suffix in suffixes]
+    for name in names:
+        values = np.stack(got[name], axis=-1)
+        problem = None
+        if values.shape != expected[name].shape:
+            problem = "size %s, Pillow %s" % (values.shape[:2], expected[name].shape[:2])
+        elif not np.array_equal(values, expected[name]):
+            differ = (values != expected[name]).any(axis=-1)
+            y, x = np.argwhere(differ)[0]
+            problem = "%d samples differ, first at (%d, %d): %s, Pillow %s" % (
+                int(differ.sum()), x, y, list(values[y, x]), list(expected[name][y, x]))
+        print("%-34s %s" % ("16-bit " + name, problem or "identical"))
+        if problem:
+            failures.append("16-bit %s: %s" % (name, problem))
 
 
 def samples(maximum, channels):
@@ -615,6 +671,7 @@ def main():
     gif_table()
     webp_table()
     run_comparisons()
+    run_sample_comparisons()
     hostile_table()
     if failures:
         print("\n".join(["", "FAILED:"] + failures))
