@@ -14,6 +14,22 @@ bool StartsWith(std::string_view head, std::string_view magic) noexcept {
   return head.substr(0, magic.size()) == magic;
 }
 
+// A TIFF's samples read from bytes in memory, which they keep for as long as they read them: its
+// rows are decoded as they are asked for.
+class THeldTiffSamples : public TSampleRows {
+ public:
+  THeldTiffSamples(TByteBuffer data, int page)
+      : data_(std::move(data)), rows_(OpenTiffSamples(std::span<const std::uint8_t>(data_), page)) {}
+  int Width() const override { return rows_->Width(); }
+  int Height() const override { return rows_->Height(); }
+  int SampleBits() const override { return rows_->SampleBits(); }
+  void NextRows(std::span<TSample16> out, int& done) override { rows_->NextRows(out, done); }
+
+ private:
+  TByteBuffer data_;  // before rows_, which reads it
+  std::unique_ptr<TSampleRows> rows_;
+};
+
 }  // namespace
 
 std::optional<TPictureFormat> PictureFormatOfContent(std::string_view head) noexcept {
@@ -106,13 +122,13 @@ std::unique_ptr<TSampleRows> OpenPictureSamples(TPictureFormat format,
       return OpenJpegSamples(std::move(file), std::move(data));
     case TPictureFormat::Tiff:
       if (file) return OpenTiffSamples(std::move(file), page);
-      return OpenTiffSamples(std::span<const std::uint8_t>(data), page);
+      return std::make_unique<THeldTiffSamples>(std::move(data), page);
     case TPictureFormat::Gif:
       if (file) return OpenGifSamples(*file);
-      return OpenGifSamples(std::span<const std::uint8_t>(data));
+      return OpenGifSamples(std::span<const std::uint8_t>(data));  // decoded here, whole
     case TPictureFormat::Webp:
       if (file) data = ReadAllOf(*file);
-      return OpenWebpSamples(std::span<const std::uint8_t>(data));
+      return OpenWebpSamples(std::span<const std::uint8_t>(data));  // decoded here, whole
   }
   // A format without a reader of its own samples: its 24-bit picture's.
   if (file) data = ReadAllOf(*file);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -45,6 +46,50 @@ struct TPictureCase {
   std::vector<TSamples> Expected;  // row by row
   bool EightBit;                   // every sample v x 257: grey is the 8-bit grey level x 257
 };
+
+// An uncompressed little-endian TIFF of 16-bit samples, one strip a page: grey, or RGB with an
+// unassociated alpha sample. Each page holds `width` x rows samples (times 1 or 4).
+std::string Tiff16(int width, int height, bool rgba, const std::vector<std::vector<std::uint16_t>>& pages) {
+  const int perPixel = rgba ? 4 : 1;
+  std::string bytes("II*\0\0\0\0\0", 8);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  std::size_t link = 4;  // where the offset of the next page goes
+  for (const std::vector<std::uint16_t>& samples : pages) {
+    const auto dataAt = static_cast<std::uint32_t>(bytes.size());
+    for (const std::uint16_t v : samples) bytes += static_cast<char>(v), bytes += static_cast<char>(v >> 8);
+    const auto bitsAt = static_cast<std::uint32_t>(bytes.size());
+    for (int i = 0; i < perPixel; ++i) bytes += std::string("\x10\0", 2);
+    if (bytes.size() % 2 != 0) bytes += '\0';
+    put32(link, static_cast<std::uint32_t>(bytes.size()));
+    const std::uint32_t byteCount = static_cast<std::uint32_t>(samples.size() * 2);
+    std::vector<std::array<std::uint32_t, 4>> tags{  // tag, type (3 short, 4 long), count, value
+        {256, 4, 1, static_cast<std::uint32_t>(width)},
+        {257, 4, 1, static_cast<std::uint32_t>(height)},
+        {258, 3, static_cast<std::uint32_t>(perPixel), perPixel > 2 ? bitsAt : 16},
+        {259, 3, 1, 1},
+        {262, 3, 1, rgba ? 2u : 1u},
+        {273, 4, 1, dataAt},
+        {277, 3, 1, static_cast<std::uint32_t>(perPixel)},
+        {278, 4, 1, static_cast<std::uint32_t>(height)},
+        {279, 4, 1, byteCount},
+        {284, 3, 1, 1}};
+    if (rgba) tags.push_back({338, 3, 1, 2});
+    bytes += static_cast<char>(tags.size()), bytes += '\0';
+    for (const auto& [tag, type, count, value] : tags) {
+      std::string entry(12, '\0');
+      entry[0] = static_cast<char>(tag), entry[1] = static_cast<char>(tag >> 8);
+      entry[2] = static_cast<char>(type);
+      for (int i = 0; i < 4; ++i) entry[4 + i] = static_cast<char>(count >> (8 * i));
+      for (int i = 0; i < 4; ++i) entry[8 + i] = static_cast<char>(value >> (8 * i));
+      bytes += entry;
+    }
+    link = bytes.size();
+    bytes += std::string(4, '\0');
+  }
+  return bytes;
+}
 
 std::vector<TPictureCase> Pictures() {
   std::vector<TPictureCase> cases;
@@ -152,6 +197,11 @@ std::vector<TPictureCase> Pictures() {
                    3,
                    {{0, 0, 0, 65535}, {65535, 65535, 65535, 65535}, {0, 0, 0, 65535}},
                    true});
+  cases.push_back({"rgba16.tif",
+                   Tiff16(2, 1, true, {{0, 1, 65535, 32768, 12345, 54321, 258, 7}}),
+                   2,
+                   {{0, 1, 65535, 32768}, {12345, 54321, 258, 7}},
+                   false});
   return cases;
 }
 
@@ -239,6 +289,19 @@ TEST_F(MatrixToolSamplesTest, EveryChannelGivesThePicturesExactSamples) {
     EXPECT_EQ(RunTool(dir_, {"--channel=alpha", "--portable", picture.Name}).Out,
               Matrix(alpha, picture.Width));
   }
+}
+
+// --page picks a TIFF's page for its samples too, from a file and through a pipe.
+TEST_F(MatrixToolSamplesTest, PageOfATiffGivesThatPagesSamples) {
+  WriteFile(dir_ / "pages.tif", Tiff16(3, 1, false, {{1, 2, 3}, {65535, 40000, 4}}));
+  const std::vector<std::string> args{"--depth=16", "--channel=gray", "--portable", "--page=2"};
+  std::vector<std::string> withName = args;
+  withName.push_back("pages.tif");
+  EXPECT_EQ(RunTool(dir_, withName).Out, "65535\t40000\t4\n");
+  EXPECT_EQ(FromPipe("pages.tif", args).Out, "65535\t40000\t4\n");
+  const TRun beyond = RunTool(dir_, {"--depth=16", "--channel=gray", "--page=3", "pages.tif"});
+  EXPECT_EQ(beyond.Status, 1);
+  EXPECT_NE(beyond.Err.find("2"), std::string::npos) << beyond.Err;
 }
 
 TEST_F(MatrixToolSamplesTest, ChannelsAtDepth16WriteRedGreenAndBlueFiles) {
