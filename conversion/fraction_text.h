@@ -12,8 +12,15 @@
 // an integer), and round it half up at its 16th digit; so they round y the same way unless y's
 // fraction lies within 1/1000 of one half. The fixed-point scale is short of the exact one by
 // less than 2^-64, so the product is short of y by less than 2^-40: values whose fraction lies
-// within 1/256 of one half (about one in 128) take the extended steps instead. Private to the
-// conversion library; bench/prove_fraction checks every colour of a table of ranges.
+// within 1/512 of one half (about one in 256) take the extended steps instead.
+//
+// Why the 15 digits never leave their decade: the decade's first colour is the least whose exact
+// value reaches 10^(E-1), and the product, short of it by less than 2^-40, still rounds to
+// 10^14 or more; the exact value of the decade's last colour lies below 10^E by more than
+// 10^(E-15) (the values are multiples of 1/16777215, none that close below a power of ten), so
+// it rounds below 10^15. The product grows with the colour, so every colour between lies within
+// too. Private to the conversion library; bench/prove_fraction checks every colour of a table of
+// ranges and both ends of every decade of every range.
 
 #include <array>
 #include <bit>
@@ -62,19 +69,19 @@ class TFractionTexts {
   static constexpr std::uint64_t kTenTo14 = 100'000'000'000'000;
   static constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000;
   static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  static constexpr std::uint64_t kWindow = std::uint64_t{1} << 56;  // 1/256 of the unit
+  static constexpr std::uint64_t kWindow = std::uint64_t{1} << 55;  // 1/512 of the unit
 
   // One decade of values, 10^(E-1) to 10^E: its scale N·10^(15 - E)/16777215 in 64.64 fixed
   // point (the fraction rounded down), and how its texts are laid out.
   struct TDecade {
     std::uint64_t Whole = 0;
     std::uint64_t Fraction = 0;
-    // From 1 to 5 digits before the point: the bytes of the first eight digits that stay, those
-    // that move one byte on, and the point in its place; for E from -3 to 0: "0", the point
-    // and three zeros.
-    std::uint64_t Kept = 0;
-    std::uint64_t Moved = 0;
-    std::uint64_t Point = 0;
+    // From 1 to 15 digits before the point: the bytes of the 16-byte text that stay where the
+    // digits are, those that come from the digits one byte on, and the point in its place,
+    // little-endian words; for E from -3 to 0: "0", the point and three zeros in Point[0].
+    alignas(16) std::array<std::uint64_t, 2> Kept{};
+    alignas(16) std::array<std::uint64_t, 2> Moved{};
+    alignas(16) std::array<std::uint64_t, 2> Point{};
     std::int64_t Exponent = 0;  // E
   };
   // The colours of one bit length, 2^(L-1) to 2^L - 1: a factor of two, so that at most one
@@ -92,30 +99,26 @@ class TFractionTexts {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     const TDecade& decade = length.Decades[color >= length.Threshold ? 1 : 0];
     // y = color · scale: the product with the fraction's 64 bits carries into the whole part.
-    const kernel::TWide fraction = kernel::MultiplyWide(color, decade.Fraction);
-    const std::uint64_t whole = color * decade.Whole + fraction.High;
-    const std::uint64_t leading = whole + (fraction.Low >> 63);
-    // The fraction within 1/256 of one half and (never met) 15 digits out of range: one rare
-    // branch for both.
-    const bool nearHalf = fraction.Low - (kHalf - kWindow) < 2 * kWindow;
-    const bool outside = leading - kTenTo14 >= kTenTo15 - kTenTo14;
-    if (nearHalf | outside) return nullptr;
+    const std::uint64_t c = color;
+    const kernel::TWide fraction = kernel::MultiplyWide(c, decade.Fraction);
+    const std::uint64_t leading = c * decade.Whole + fraction.High + (fraction.Low >> 63);
+    // The fraction within 1/512 of one half: the one rare branch. The 15 digits never leave
+    // their decade (see above).
+    if (fraction.Low - (kHalf - kWindow) < 2 * kWindow) return nullptr;
 
     const digits::TFifteenDigits digits(leading);
     const std::int64_t count = digits.Significant();
     const std::int64_t exponent = decade.Exponent;
     char* at = room.data();
     if (exponent > 0) {
-      // All digits one byte on, then the first eight again with the point in its place.
-      digits.Store(at + 1);
-      const std::uint64_t low = digits.First8();
-      Store(at, (low & decade.Kept) | decade.Point | ((low << 8) & decade.Moved));
+      // The first E digits, the point, the rest: 16 bytes at most.
+      digits.StorePointed(at, decade.Kept.data(), decade.Moved.data(), decade.Point.data());
       return at + (count > exponent ? count + 1 : exponent);
     }
     // Exponent notation below 0.0001.
     if (exponent < -3) return nullptr;
     // "0", the point, as many zeros as the exponent is below 1, then the digits.
-    Store(at, decade.Point);
+    Store(at, decade.Point[0]);
     at += 2 - exponent;
     digits.Store(at);
     return at + count;

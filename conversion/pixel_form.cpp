@@ -138,12 +138,19 @@ char* WriteFractionRow(std::span<const TColor> pixels, const TFractionTexts& tex
   for (const TColor color : pixels) {
     char* end = nullptr;
     if (color > 0 && color <= 0xFFFFFF) {
-      end = texts.Write(RoomAt<kGeneralRoom>(out), static_cast<std::uint32_t>(color));
+      const auto c = static_cast<std::uint32_t>(color);
+      end = texts.Write(RoomAt<kGeneralRoom>(out), c);
+      // Left to the integer steps by the scales.
+      if (end == nullptr) [[unlikely]] {
+        end = WriteGeneralDirect(RoomAt<kGeneralRoom>(out),
+                                 NormalizePlain(c, static_cast<std::uint32_t>(range)), decimal);
+      }
     } else if (color == 0) {
       *out = '0';
       end = out + 1;
+    } else {
+      end = WriteFraction(out, color, range, decimal);
     }
-    if (end == nullptr) end = WriteFraction(out, color, range, decimal);
     out = separator(end);
   }
   return out;

@@ -55,7 +55,21 @@ class TFifteenDigits {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), digits_);
   }
 
+  // The 15 digits with a point among them, in 16 bytes: the bytes of `kept` from the digits,
+  // those of `moved` from the digits one byte on, and `point` or'd in (TPointPlace).
+  void StorePointed(char* at, const std::uint64_t* kept, const std::uint64_t* moved,
+                    const std::uint64_t* point) const noexcept {
+    const __m128i stay = _mm_and_si128(digits_, Load(kept));
+    const __m128i move = _mm_and_si128(_mm_slli_si128(digits_, 1), Load(moved));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                     _mm_or_si128(_mm_or_si128(stay, move), Load(point)));
+  }
+
  private:
+  static __m128i Load(const std::uint64_t* words) noexcept {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+  }
+
   __m128i digits_;
 };
 
