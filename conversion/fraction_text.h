@@ -86,7 +86,7 @@ class TFractionTexts {
   };
   // The colours of one bit length, 2^(L-1) to 2^L - 1: a factor of two, so that at most one
   // power of ten lies among their values.
-  struct TLength {
+  struct alignas(256) TLength {  // a power of two, so that finding a length takes one shift
     std::uint32_t Threshold = 0;  // the first colour of the next decade; beyond the length if none
     std::array<TDecade, 2> Decades;  // below the threshold, and from it on
   };
@@ -110,7 +110,7 @@ class TFractionTexts {
     const std::int64_t count = digits.Significant();
     const std::int64_t exponent = decade.Exponent;
     char* at = room.data();
-    if (exponent > 0) {
+    if (exponent > 0) [[likely]] {  // values from 1 on, the common case
       // The first E digits, the point, the rest: 16 bytes at most.
       digits.StorePointed(at, decade.Kept.data(), decade.Moved.data(), decade.Point.data());
       return at + (count > exponent ? count + 1 : exponent);
