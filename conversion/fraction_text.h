@@ -7,12 +7,15 @@
 // whole part and the top bit of its fraction give the 15 digits, rounded half up.
 //
 // Why the extended steps give the same digits: they reach them through an 18-digit intermediate
-// that is off from 1000·y by one unit at most (two products rounded to 64 bits and the
-// reciprocal's 2^-72, each a relative 2^-64 or less of a value below 2^61, then the rounding to
-// an integer), and round it half up at its 16th digit; so they round y the same way unless y's
-// fraction lies within 1/1000 of one half. The fixed-point scale is short of the exact one by
+// w that is off from 1000·y by less than three quarters of a unit. The value they scale is off
+// from the exact one by a relative 2.1·2^-64 at most (two products rounded to 64 bits, and the
+// reciprocal's 2^-72), the power of ten's product by 2^-64 more, so the scaled value, below
+// 10^19, is off by less than 1.7 units of its last digit; rounded to an integer that is 0.67
+// units for 18 digits, and for 19 digits, divided by ten and rounded again, 0.17 + 0.05 + 0.5 =
+// 0.72. They round w half up at its 16th digit; so they round y the same way unless y's
+// fraction lies within 0.00072 of one half. The fixed-point scale is short of the exact one by
 // less than 2^-64, so the product is short of y by less than 2^-40: values whose fraction lies
-// within 1/512 of one half (about one in 256) take the extended steps instead.
+// within 1/1024 (0.00098) of one half, about one in 512, take the extended steps instead.
 //
 // Why the 15 digits never leave their decade: the decade's first colour is the least whose exact
 // value reaches 10^(E-1), and the product, short of it by less than 2^-40, still rounds to
@@ -69,7 +72,7 @@ class TFractionTexts {
   static constexpr std::uint64_t kTenTo14 = 100'000'000'000'000;
   static constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000;
   static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  static constexpr std::uint64_t kWindow = std::uint64_t{1} << 55;  // 1/512 of the unit
+  static constexpr std::uint64_t kWindow = std::uint64_t{1} << 54;  // 1/1024 of the unit
 
   // One decade of values, 10^(E-1) to 10^E: its scale N·10^(15 - E)/16777215 in 64.64 fixed
   // point (the fraction rounded down), and how its texts are laid out.
@@ -102,7 +105,7 @@ class TFractionTexts {
     const std::uint64_t c = color;
     const kernel::TWide fraction = kernel::MultiplyWide(c, decade.Fraction);
     const std::uint64_t leading = c * decade.Whole + fraction.High + (fraction.Low >> 63);
-    // The fraction within 1/512 of one half: the one rare branch. The 15 digits never leave
+    // The fraction within 1/1024 of one half: the one rare branch. The 15 digits never leave
     // their decade (see above).
     if (fraction.Low - (kHalf - kWindow) < 2 * kWindow) return nullptr;
 

@@ -129,7 +129,7 @@ inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out)
   return WriteSeparator(end, options.Separator);
 }
 
-// A plain colour's fraction that the range's scales leave to the integer steps (one in 256),
+// A plain colour's fraction that the range's scales leave to the integer steps (one in 512),
 // out of the row's loop: inlined, its registers would crowd the loop's.
 [[gnu::noinline, gnu::cold]] char* WriteLeftOver(char* out, std::uint32_t color,
                                                  std::int16_t range, char decimal) noexcept {
