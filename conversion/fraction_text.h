@@ -42,6 +42,16 @@ inline void Store(char* at, std::uint64_t word) noexcept {
   std::memcpy(at, &word, sizeof word);
 }
 
+// The colour widened to 64 bits out of the compiler's sight: told that it is small and
+// positive, GCC widens it with its sign and then multiplies the sign as well.
+inline std::uint64_t Widened(std::uint32_t color) noexcept {
+  std::uint64_t value = color;
+#if defined(__GNUC__)
+  __asm__("" : "+r"(value));
+#endif
+  return value;
+}
+
 }  // namespace fraction_detail
 
 class TFractionTexts {
@@ -102,7 +112,7 @@ class TFractionTexts {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     const TDecade& decade = length.Decades[color >= length.Threshold ? 1 : 0];
     // y = color · scale: the product with the fraction's 64 bits carries into the whole part.
-    const std::uint64_t c = color;
+    const std::uint64_t c = fraction_detail::Widened(color);
     const kernel::TWide fraction = kernel::MultiplyWide(c, decade.Fraction);
     const std::uint64_t leading = c * decade.Whole + fraction.High + (fraction.Low >> 63);
     // The fraction within 1/1024 of one half: the one rare branch. The 15 digits never leave
