@@ -79,8 +79,6 @@ class TFractionTexts {
                          char separator) noexcept;
 
  private:
-  static constexpr std::uint64_t kTenTo14 = 100'000'000'000'000;
-  static constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000;
   static constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kWindow = std::uint64_t{1} << 54;  // 1/1024 of the unit
 

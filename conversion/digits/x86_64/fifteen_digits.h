@@ -56,7 +56,7 @@ class TFifteenDigits {
   }
 
   // The 15 digits with a point among them, in 16 bytes: the bytes of `kept` from the digits,
-  // those of `moved` from the digits one byte on, and `point` or'd in (TPointPlace).
+  // those of `moved` from the digits one byte on, and `point` or'd in (two words each).
   void StorePointed(char* at, const std::uint64_t* kept, const std::uint64_t* moved,
                     const std::uint64_t* point) const noexcept {
     const __m128i stay = _mm_and_si128(digits_, Load(kept));
