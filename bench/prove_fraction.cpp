@@ -2,7 +2,8 @@
 // for every range of the table and every plain colour 0 to 16777215, the value that
 // NormalizedValueDirect gives must be NormalizedValue's, bit for bit, and the text that the row
 // routine FormatPixels writes must be WriteGeneral's text of NormalizedValue. The colours are
-// shared out among the available cores.
+// shared out among the available cores. Then, for every range from 1 to 32767, the colours at
+// the ends of each decade and bit length (ProveDecadeEnds).
 //
 //   karvelin-prove-fraction [--sample STRIDE] [--jobs N]
 //
@@ -93,6 +94,69 @@ TCount Prove(std::int16_t range, std::uint32_t first, std::uint32_t jobs, std::u
   return count;
 }
 
+// Every range from 1 to 32767, at the ends of each run of colours that the integer path works
+// out with one scale: the colours of one bit length (2^(L-1) to 2^L - 1) whose values lie in one
+// decade (10^(k-1) <= range·C/16777215 < 10^k). Within such a run the fixed-point product grows
+// with the colour, so its 15 digits stay within the decade's bounds for the whole run when they
+// do at both ends: the row routine relies on that and does not check it per colour.
+TCount ProveDecadeEnds(std::uint32_t& firstBad, std::int16_t& badRange) {
+  constexpr std::uint64_t kWhite = kColours - 1;
+  TConvertOptions options;
+  options.Form = pfNormalized;
+  options.RoundValues = false;
+  options.Separator = "\t";
+  const char separator = DecimalSeparator();
+  std::vector<TColor> colours;
+  std::vector<char> row;
+  std::array<char, kGeneralRoom> reference{};
+  TCount count;
+  for (int range = 1; range <= 32767; ++range) {
+    const auto n = static_cast<std::uint64_t>(range);
+    colours.clear();
+    for (int bits = 1; bits <= 24; ++bits) {
+      colours.push_back(static_cast<TColor>((std::uint64_t{1} << bits) - 1));
+      colours.push_back(static_cast<TColor>(std::uint64_t{1} << (bits - 1)));
+    }
+    // The least colour of each decade: n·C >= 10^k·16777215, or n·C·10^-k >= 16777215.
+    std::uint64_t ten = 1;
+    for (int k = 0; k <= 5; ++k, ten *= 10) {
+      const std::uint64_t first = (ten * kWhite + n - 1) / n;
+      if (first <= kWhite) {
+        colours.push_back(static_cast<TColor>(first));
+        colours.push_back(static_cast<TColor>(first - 1));
+      }
+    }
+    ten = 10;
+    for (int k = 1; k <= 8; ++k, ten *= 10) {
+      const std::uint64_t first = (kWhite + n * ten - 1) / (n * ten);
+      colours.push_back(static_cast<TColor>(first));
+      colours.push_back(static_cast<TColor>(first - 1));
+    }
+    options.Range = static_cast<std::int16_t>(range);
+    row.resize(colours.size() * MaxPixelTextLength(options));
+    const char* end = FormatPixels(colours, options, row.data());
+    std::string_view rest(row.data(), static_cast<std::size_t>(end - row.data()));
+    for (const TColor c : colours) {
+      const char* referenceEnd =
+          WriteGeneral(reference, NormalizedValue(c, options.Range), separator);
+      const std::string_view expected(reference.data(),
+                                      static_cast<std::size_t>(referenceEnd - reference.data()));
+      const std::size_t tab = rest.find('\t');
+      const std::string_view text = rest.substr(0, tab);
+      rest.remove_prefix(tab == std::string_view::npos ? rest.size() : tab + 1);
+      ++count.Checked;
+      if (text != expected) {
+        ++count.TextDifferences;
+        if (badRange == 0) {
+          badRange = options.Range;
+          firstBad = static_cast<std::uint32_t>(c);
+        }
+      }
+    }
+  }
+  return count;
+}
+
 // The cost of one fractional text on one thread, range 255, the colours of a 2^20-step walk
 // through all of them: the extended steps (NormalizedValue, then WriteGeneral, as the texts were
 // made before the integer path) against the row routine.
@@ -176,6 +240,18 @@ int main(int argc, char** argv) {
     total.Checked += sum.Checked;
     total.ValueDifferences += sum.ValueDifferences;
     total.TextDifferences += sum.TextDifferences;
+  }
+  {
+    std::uint32_t bad = 0;
+    std::int16_t badRange = 0;
+    const TCount ends = ProveDecadeEnds(bad, badRange);
+    std::printf("decade ends of every range: %llu colours, %llu text differences",
+                static_cast<unsigned long long>(ends.Checked),
+                static_cast<unsigned long long>(ends.TextDifferences));
+    if (badRange != 0) std::printf(" (first at range %d, colour %u)", badRange, bad);
+    std::printf("\n");
+    total.Checked += ends.Checked;
+    total.TextDifferences += ends.TextDifferences;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -65,12 +65,22 @@ TFractionTexts::TLength TFractionTexts::LengthOf(std::uint32_t range, int bits,
     decade.Whole = n * ten.Quotient + spread / kWhite;
     decade.Fraction = (first << 32) | second;
     decade.Exponent = exponent;
-    if (exponent > 0) {  // at most 5: the point lies within the first eight bytes
-      decade.Kept = (std::uint64_t{1} << (8 * exponent)) - 1;
-      decade.Moved = ~((decade.Kept << 8) | 0xFF);
-      decade.Point = point << (8 * exponent);
+    if (exponent > 0) {  // at most 5
+      // Bytes 0 to E - 1 kept, byte E the point, bytes E + 1 to 15 moved, as 16 one-byte
+      // lanes in two little-endian words.
+      for (int byte = 0; byte < 16; ++byte) {
+        const std::size_t word = static_cast<std::size_t>(byte / 8);
+        const int shift = 8 * (byte % 8);
+        if (byte < exponent) {
+          decade.Kept[word] |= std::uint64_t{0xFF} << shift;
+        } else if (byte == exponent) {
+          decade.Point[word] |= point << shift;
+        } else {
+          decade.Moved[word] |= std::uint64_t{0xFF} << shift;
+        }
+      }
     } else {
-      decade.Point = (std::uint64_t{0x303030} << 16) | (point << 8) | '0';
+      decade.Point[0] = (std::uint64_t{0x303030} << 16) | (point << 8) | '0';
     }
     return decade;
   };

@@ -129,6 +129,14 @@ inline char* WriteEntry(TColor color, const TConvertOptions& options, char* out)
   return WriteSeparator(end, options.Separator);
 }
 
+// A plain colour's fraction that the range's scales leave to the integer steps (one in 512),
+// out of the row's loop: inlined, its registers would crowd the loop's.
+[[gnu::noinline, gnu::cold]] char* WriteLeftOver(char* out, std::uint32_t color,
+                                                 std::int16_t range, char decimal) noexcept {
+  return WriteGeneralDirect(RoomAt<kGeneralRoom>(out),
+                            NormalizePlain(color, static_cast<std::uint32_t>(range)), decimal);
+}
+
 // Fractions with the range's scales looked up once for the row, and the separator held in
 // registers: through the stores of the texts the compiler would read it from memory again for
 // every entry. Black, common in pictures and the one value without digits, is written here too.
@@ -138,12 +146,16 @@ char* WriteFractionRow(std::span<const TColor> pixels, const TFractionTexts& tex
   for (const TColor color : pixels) {
     char* end = nullptr;
     if (color > 0 && color <= 0xFFFFFF) {
-      end = texts.Write(RoomAt<kGeneralRoom>(out), static_cast<std::uint32_t>(color));
+      const auto c = static_cast<std::uint32_t>(color);
+      end = texts.Write(RoomAt<kGeneralRoom>(out), c);
+      // Left to the integer steps by the scales.
+      if (end == nullptr) [[unlikely]] end = WriteLeftOver(out, c, range, decimal);
     } else if (color == 0) {
       *out = '0';
       end = out + 1;
+    } else {
+      end = WriteFraction(out, color, range, decimal);
     }
-    if (end == nullptr) end = WriteFraction(out, color, range, decimal);
     out = separator(end);
   }
   return out;

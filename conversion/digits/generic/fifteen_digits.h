@@ -52,6 +52,17 @@ class TFifteenDigits {
     std::memcpy(at + 8, &high_, sizeof high_);
   }
 
+  // The 15 digits with a point among them, in 16 bytes: the bytes of `kept` from the digits,
+  // those of `moved` from the digits one byte on, and `point` or'd in (two words each).
+  void StorePointed(char* at, const std::uint64_t* kept, const std::uint64_t* moved,
+                    const std::uint64_t* point) const noexcept {
+    const std::uint64_t low = (low_ & kept[0]) | ((low_ << 8) & moved[0]) | point[0];
+    const std::uint64_t high =
+        (high_ & kept[1]) | (((high_ << 8) | (low_ >> 56)) & moved[1]) | point[1];
+    std::memcpy(at, &low, sizeof low);
+    std::memcpy(at + 8, &high, sizeof high);
+  }
+
  private:
   std::uint64_t low_;
   std::uint64_t high_;

@@ -30,9 +30,9 @@ class TFifteenDigits {
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi16(5243)), 3);
     const __m128i pairs = _mm_or_si128(
         hundreds,
-        _mm_slli_epi32(_mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+        _mm_slli_epi32(_mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, Factor(100))), 16));
     const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
-    const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, Factor(10)));
     const __m128i all = _mm_or_si128(tens, _mm_slli_epi16(units, 8));
     // 16 digits, the first a "0" of the 7-digit half: shifted out.
     digits_ = _mm_srli_si128(_mm_add_epi8(all, _mm_set1_epi8('0')), 1);
@@ -55,7 +55,29 @@ class TFifteenDigits {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), digits_);
   }
 
+  // The 15 digits with a point among them, in 16 bytes: the bytes of `kept` from the digits,
+  // those of `moved` from the digits one byte on, and `point` or'd in (two words each).
+  void StorePointed(char* at, const std::uint64_t* kept, const std::uint64_t* moved,
+                    const std::uint64_t* point) const noexcept {
+    const __m128i stay = _mm_and_si128(digits_, Load(kept));
+    const __m128i move = _mm_and_si128(_mm_slli_si128(digits_, 1), Load(moved));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                     _mm_or_si128(_mm_or_si128(stay, move), Load(point)));
+  }
+
  private:
+  // A factor in every 16-bit lane, opaque to the compiler: it would multiply by shifts and
+  // additions instead, five instructions where one does.
+  static __m128i Factor(short factor) noexcept {
+    __m128i lanes = _mm_set1_epi16(factor);
+    __asm__("" : "+x"(lanes));
+    return lanes;
+  }
+
+  static __m128i Load(const std::uint64_t* words) noexcept {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+  }
+
   __m128i digits_;
 };
 
