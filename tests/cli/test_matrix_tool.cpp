@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "arguments.h"
@@ -104,33 +103,13 @@ TEST_F(MatrixToolTest, WritesTheWindowsBytesInEveryForm) {
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"pic.bmp"}));
 }
 
-// Runs the tool with `input` as its standard input: the file itself, or a pipe that a thread
-// fills with the file's bytes.
+// Runs the tool with `input` as its standard input: the file itself, or a pipe filled with the
+// file's bytes.
 TRun RunWithInput(const fs::path& input, bool pipe, const std::vector<std::string>& args) {
+  if (pipe) return RunToolFromPipe(input.parent_path(), args, ReadFile(input));
   TRunOptions options;
-  if (!pipe) {
-    options.StdinPath = input.string();
-    return RunTool(input.parent_path(), args, options);
-  }
-  const fs::path fifo = input.parent_path() / ".fifo";
-  fs::remove(fifo);
-  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  options.StdinPath = fifo.string();
-  std::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading ends the writer's loop, not the test
-  std::thread writer([&] {
-    const std::string bytes = ReadFile(input);
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  });
-  TRun run = RunTool(input.parent_path(), args, options);
-  writer.join();
-  fs::remove(fifo);
-  return run;
+  options.StdinPath = input.string();
+  return RunTool(input.parent_path(), args, options);
 }
 
 TEST_F(MatrixToolTest, StandardInputIsReadByItsFirstBytes) {

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bmp_builder.h"
@@ -27,26 +26,8 @@ class MatrixToolStreamTest : public TToolFolder {
  protected:
   // The tool's output with the picture on standard input through a pipe: read whole.
   TRun FromPipe(const std::string& picture, std::vector<std::string> args) {
-    const fs::path fifo = dir_ / "fifo";
-    fs::remove(fifo);
-    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-      const int fd = ::open(fifo.c_str(), O_WRONLY);
-      if (fd < 0) return;
-      const std::string bytes = ReadFile(dir_ / picture);
-      for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-      }
-      ::close(fd);
-    });
     args.push_back("-");
-    TRunOptions options;
-    options.StdinPath = fifo.string();
-    TRun run = RunTool(dir_, args, options);
-    writer.join();
-    return run;
+    return RunToolFromPipe(dir_, args, ReadFile(dir_ / picture));
   }
 };
 

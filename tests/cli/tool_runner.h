@@ -16,6 +16,7 @@
 
 #include <grp.h>
 #include <iconv.h>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,7 @@ inline const TNobodysTool& NobodysTool() {
 struct TRunOptions {
   std::string Locale = "C";  // LC_ALL
   std::string StdinPath;     // empty: /dev/null
+  int StdinFd = -1;          // used instead of StdinPath when set
   std::string StdoutPath;    // empty: a file whose text is returned
   bool AppendStdout = false;
   bool AsNobody = false;  // runs NobodysTool(); see KARVELIN_REQUIRE_NOBODYS_TOOL
@@ -216,7 +218,9 @@ class TToolProcess {
   [[noreturn]] void Child(const std::vector<std::string>& args) {
     const std::string out = options_.StdoutPath.empty() ? outFile_.string() : options_.StdoutPath;
     const int in =
-        ::open(options_.StdinPath.empty() ? "/dev/null" : options_.StdinPath.c_str(), O_RDONLY);
+        options_.StdinFd >= 0
+            ? options_.StdinFd
+            : ::open(options_.StdinPath.empty() ? "/dev/null" : options_.StdinPath.c_str(), O_RDONLY);
     const int o =
         options_.StdoutFd >= 0
             ? options_.StdoutFd
@@ -259,6 +263,27 @@ class TToolProcess {
 inline TRun RunTool(const fs::path& cwd, const std::vector<std::string>& args,
                     const TRunOptions& options = {}) {
   return TToolProcess(cwd, args, options).Wait();
+}
+
+// The tool with `bytes` on standard input through a pipe, written by this thread while the tool
+// reads: no other thread runs when the tool's process is forked (a fork beside a running thread
+// can hang under an emulator). A tool that stops reading ends the writing, not the test.
+inline TRun RunToolFromPipe(const fs::path& cwd, const std::vector<std::string>& args,
+                            const std::string& bytes, TRunOptions options = {}) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  options.StdinFd = fds[0];
+  TToolProcess tool(cwd, args, options);
+  ::close(fds[0]);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fds[1], bytes.data() + at, bytes.size() - at);
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fds[1]);
+  std::signal(SIGPIPE, previous);
+  return tool.Wait();
 }
 
 // A fresh folder under the temporary folder, open to every user (the nobody tests write in it).
