@@ -116,6 +116,20 @@ void CheckDeclaredSize(std::span<const std::uint8_t> data) {
   CheckRasterSize(width, 1, width * 16);
 }
 
+// libpng's limits and the chunks it skips, then the chunks up to the image data read. Called
+// inside the caller's setjmp: it holds no object with a destructor either.
+void ReadPngInfo(TPngSession& session) {
+  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
+  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
+  // Unknown chunks are skipped too (the default would be the same, stated here once).
+  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              static_cast<int>(sizeof kSkippedChunks / 5));
+  png_set_read_fn(session.Png, &session, OnRead);
+  png_read_info(session.Png, session.Info);
+}
+
 // Sets libpng's transformations so that it hands out rows of 8-bit blue, green, red.
 void RequestBgr24(png_structp png, png_infop info) {
   const png_byte colorType = png_get_color_type(png, info);
@@ -139,15 +153,7 @@ void RequestBgr24(png_structp png, png_infop info) {
 // size refusal is thrown from this frame, never through libpng's.
 bool DecodePng(TPngSession& session, std::unique_ptr<TRaster>& raster) {
   if (setjmp(png_jmpbuf(session.Png))) return session.Decoded;
-  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
-  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
-  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
-  // Unknown chunks are skipped too (the default would be the same, stated here once).
-  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
-                              static_cast<int>(sizeof kSkippedChunks / 5));
-  png_set_read_fn(session.Png, &session, OnRead);
-  png_read_info(session.Png, session.Info);
+  ReadPngInfo(session);
   const png_uint_32 width = png_get_image_width(session.Png, session.Info);
   const png_uint_32 height = png_get_image_height(session.Png, session.Info);
   RequestBgr24(session.Png, session.Info);
@@ -193,11 +199,7 @@ namespace {
 // `interlaced` says that the rows cannot stream: nothing more is set up then.
 bool StartPng(TPngSession& session, png_uint_32& width, png_uint_32& height, bool& interlaced) {
   if (setjmp(png_jmpbuf(session.Png))) return false;
-  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
-  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
-  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
-  png_set_read_fn(session.Png, &session, OnRead);
-  png_read_info(session.Png, session.Info);
+  ReadPngInfo(session);
   width = png_get_image_width(session.Png, session.Info);
   height = png_get_image_height(session.Png, session.Info);
   interlaced = png_get_interlace_type(session.Png, session.Info) != PNG_INTERLACE_NONE;
@@ -279,14 +281,7 @@ void RequestRgba(png_structp png, png_infop info) {
 bool StartPngSamples(TPngSession& session, png_uint_32& width, png_uint_32& height,
                      bool& interlaced, bool& wide, std::size_t& rowBytes) {
   if (setjmp(png_jmpbuf(session.Png))) return false;
-  png_set_user_limits(session.Png, kMaxSide, kMaxSide);
-  png_set_chunk_malloc_max(session.Png, kMaxChunkBytes);
-  png_set_chunk_cache_max(session.Png, kMaxCachedChunks);
-  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_keep_unknown_chunks(session.Png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
-                              static_cast<int>(sizeof kSkippedChunks / 5));
-  png_set_read_fn(session.Png, &session, OnRead);
-  png_read_info(session.Png, session.Info);
+  ReadPngInfo(session);
   width = png_get_image_width(session.Png, session.Info);
   height = png_get_image_height(session.Png, session.Info);
   interlaced = png_get_interlace_type(session.Png, session.Info) != PNG_INTERLACE_NONE;

@@ -98,6 +98,28 @@ class BmpStream : public testing::Test {
     return sink.Text;
   }
 
+  // The file of `layout`, less its last `cut` bytes, streamed at 1, 2, 3 and 8 workers, with and
+  // without the grey pass, gives the whole read's text; its rows may be read in any order.
+  void ExpectStreamIsWholeRead(const TBmpLayout& layout, std::size_t cut, std::size_t room) {
+    std::vector<std::uint8_t> bytes = BuildBmp(layout);
+    bytes.resize(bytes.size() - cut);
+    Write(bytes);
+    for (const bool gray : {false, true}) {
+      const std::string expected = Expected(bytes, gray, room);
+      for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << (gray ? "grey, " : "") << jobs << " workers");
+        const std::unique_ptr<TPictureRaster> stream = OpenBmpStream(TPositionedFile::Open(path_));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(stream->ReadsAsStream());
+        EXPECT_FALSE(stream->RowsInOrder());
+        if (gray) stream->GrayAsRead();
+        THexSink sink(room);
+        MatrixPass(*stream, RunSize(*stream), sink, jobs);
+        EXPECT_TRUE(sink.Text == expected);
+      }
+    }
+  }
+
   fs::path path_;
 };
 
@@ -148,22 +170,8 @@ TEST_F(BmpStream, EveryUncompressedKindGivesTheWholeRastersPixelsAtAnyWorkers) {
   cases.push_back({"core header, gap before the pixels", core, 64});
 
   for (const TCase& c : cases) {
-    std::vector<std::uint8_t> bytes = BuildBmp(c.Layout);
-    bytes.resize(bytes.size() - c.Cut);
-    Write(bytes);
-    for (const bool gray : {false, true}) {
-      const std::string expected = Expected(bytes, gray, c.Room);
-      for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
-        SCOPED_TRACE(testing::Message() << c.Name << (gray ? ", grey" : "") << ", " << jobs);
-        const std::unique_ptr<TPictureRaster> stream = OpenBmpStream(TPositionedFile::Open(path_));
-        ASSERT_NE(stream, nullptr);
-        EXPECT_TRUE(stream->ReadsAsStream());
-        if (gray) stream->GrayAsRead();
-        THexSink sink(c.Room);
-        MatrixPass(*stream, RunSize(*stream), sink, jobs);
-        EXPECT_TRUE(sink.Text == expected);
-      }
-    }
+    SCOPED_TRACE(c.Name);
+    ExpectStreamIsWholeRead(c.Layout, c.Cut, c.Room);
   }
 }
 
@@ -212,23 +220,8 @@ TEST_F(BmpStream, RunLengthCodedFilesGiveTheWholeReadsPixelsAtAnyWorkers) {
   cases.push_back({"hostile runs and deltas", hostile, 64});
 
   for (const TCase& c : cases) {
-    std::vector<std::uint8_t> bytes = BuildBmp(c.Layout);
-    bytes.resize(bytes.size() - c.Cut);
-    Write(bytes);
-    for (const bool gray : {false, true}) {
-      const std::string expected = Expected(bytes, gray, c.Room);
-      for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
-        SCOPED_TRACE(testing::Message() << c.Name << (gray ? ", grey" : "") << ", " << jobs);
-        const std::unique_ptr<TPictureRaster> stream = OpenBmpStream(TPositionedFile::Open(path_));
-        ASSERT_NE(stream, nullptr);
-        EXPECT_TRUE(stream->ReadsAsStream());
-        EXPECT_FALSE(stream->RowsInOrder());
-        if (gray) stream->GrayAsRead();
-        THexSink sink(c.Room);
-        MatrixPass(*stream, RunSize(*stream), sink, jobs);
-        EXPECT_TRUE(sink.Text == expected);
-      }
-    }
+    SCOPED_TRACE(c.Name);
+    ExpectStreamIsWholeRead(c.Layout, c.Cut, c.Room);
   }
 }
 
