@@ -613,6 +613,21 @@ class TWriterSink : public TRowSink {
   std::vector<char> own_;
 };
 
+// After a picture failed: the rows before the failure, still in the writers' buffers, are handed
+// on, so that standard output holds them as it would have without the buffer (a file being
+// replaced is dropped anyway). A closed pipe still ends the tool; any other failure to write
+// them leaves the picture's own failure to be told.
+void FlushAfterFailure(std::span<TFdWriter* const> writers) {
+  for (TFdWriter* writer : writers) {
+    try {
+      writer->Flush();
+    } catch (const EBrokenPipe&) {
+      throw;
+    } catch (...) {
+    }
+  }
+}
+
 // Writes one matrix per writer, the channel of each from `channels`, in one pass over the raster.
 void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
                    std::span<TFdWriter* const> writers, std::span<const TMatrixChannel> channels,
@@ -641,7 +656,12 @@ void WriteMatrices(TPictureRaster& raster, const TConvertOptions& options,
     progress.SetPhase(Tr(kTxtPhaseMatrix), total);
     TWriterSink sink(writers, channels, options, shape, progress, size.Width);
     // Bands in parallel for every form: the workers hand their bands to the system themselves.
-    MatrixPass(raster, size, sink, jobs);
+    try {
+      MatrixPass(raster, size, sink, jobs);
+    } catch (...) {
+      FlushAfterFailure(writers);
+      throw;
+    }
   }
   progress.Clear();
   for (TFdWriter* writer : writers) writer->Flush();
@@ -748,9 +768,10 @@ void WriteSampleMatrices(TSampleRows& samples, const TConvertOptions& options,
       try {
         samples.NextRows(std::span<TSample16>(chunk.data(), rows * w), done);
       } catch (...) {
-        // The rows before the one that failed go to the writers, which hand on what fills their
-        // buffers, as the 24-bit matrices do; the failure ends the picture there.
+        // The rows before the one that failed are written, as the 24-bit matrices do; the
+        // failure ends the picture there.
         for (int i = 0; i < done; ++i) writeRow(chunk.data() + static_cast<std::size_t>(i) * w);
+        FlushAfterFailure(writers);
         throw;
       }
       if (done <= 0) throw EReadError(kMsgStreamRead);

@@ -290,10 +290,18 @@ void PlainBitsRow(Reader& reader, const TNetpbmHeader& h, std::uint8_t* out) {
   }
 }
 
+// A plain row whose last number ends the file while rows follow it is cut short: that number
+// may be the start of a longer one, so the row fails with the file's end rather than pass on a
+// value that the file never held.
+template <class Reader>
+void CheckRowNotCut(Reader& reader, bool lastRow) {
+  if (!lastRow && reader.AtEnd()) throw EReadError(kMsgStreamRead);
+}
+
 // One plain row of samples, a decimal number each.
 template <class Reader>
 void PlainSamplesRow(Reader& reader, const TNetpbmHeader& h, const std::vector<std::uint8_t>& level,
-                     std::uint8_t* out) {
+                     std::uint8_t* out, bool lastRow) {
   const std::size_t depth = static_cast<std::size_t>(h.Depth);
   std::array<std::uint8_t, 4> pixel{};
   for (std::size_t x = 0; x < static_cast<std::size_t>(h.Width); ++x, out += 3) {
@@ -307,6 +315,7 @@ void PlainSamplesRow(Reader& reader, const TNetpbmHeader& h, const std::vector<s
       std::memset(out, pixel[0], 3);
     }
   }
+  CheckRowNotCut(reader, lastRow);
 }
 
 // Fills the raster from PBM data: 1 is black.
@@ -333,7 +342,7 @@ void ReadSamples(TNetpbmReader& reader, const TNetpbmHeader& h, TRaster& raster)
       RawSamplesRow(h, level, reader.Bytes(std::uint64_t{width} * depth * sampleBytes), out);
       continue;
     }
-    PlainSamplesRow(reader, h, level, out);
+    PlainSamplesRow(reader, h, level, out, y + 1 == raster.Height());
   }
 }
 
@@ -371,6 +380,8 @@ class TPlainText {
       }
     }
   }
+
+  bool AtEnd() { return !Fill(1); }
 
   std::span<const std::uint8_t> Bytes(std::size_t count) {
     if (!Fill(count)) throw EReadError(kMsgStreamRead);
@@ -441,13 +452,15 @@ class TPlainRows : public TRowDecoder {
       if (h_.Bits) {
         PlainBitsRow(text_, h_, row);
       } else {
-        PlainSamplesRow(text_, h_, level_, row);
+        PlainSamplesRow(text_, h_, level_, row, next_ + 1 == h_.Height);
       }
+      ++next_;
     }
   }
 
  private:
   std::unique_ptr<TPositionedFile> file_;
+  std::uint64_t next_ = 0;  // the next row's index
   TPlainText text_;
   TNetpbmHeader h_;
   std::vector<std::uint8_t> level_;
@@ -689,6 +702,7 @@ class TNetpbmSamples : public TSampleRows {
       }
       out[x] = PixelSamples(h_, s);
     }
+    if (!h_.Bits) CheckRowNotCut(reader_, static_cast<std::uint64_t>(next_) + 1 == h_.Height);
   }
 
   // Up to `rows` raw rows from the file at once, at most about 256 KiB of them; the rows read.

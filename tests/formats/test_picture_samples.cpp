@@ -45,7 +45,7 @@ TEST(PictureSamples, WholeReadsAreBoundedAndStreamsFailAtTheirFirstMissingRow) {
   const TCase cases[] = {
       {"interlaced PNG", TPictureFormat::Png, Declared(16384, 16384, true), true},
       {"PNG", TPictureFormat::Png, Declared(1, 1u << 27, false), false},
-      {"plain PGM", TPictureFormat::Netpbm, "P2 1 3 65535\n1 65535", false},
+      {"plain PGM", TPictureFormat::Netpbm, "P2 1 3 65535\n1 65535\n", false},
       {"raw PGM of a row beyond the limits", TPictureFormat::Netpbm, "P5 2147483647 1 65535\n",
        true},
   };
@@ -69,6 +69,13 @@ TEST(PictureSamples, WholeReadsAreBoundedAndStreamsFailAtTheirFirstMissingRow) {
       EXPECT_EQ(rows[0].Red, 65535);
     }
   }
+  // A number that ends the file while rows follow may be cut short ("6553" of "65535"): its row
+  // fails too, rather than pass on a value the file does not hold.
+  const auto cut = OpenPictureSamples(TPictureFormat::Netpbm, nullptr, Buffer("P2 1 3 65535\n1 6553"));
+  std::vector<TSample16> rows(3);
+  int done = -1;
+  EXPECT_THROW(cut->NextRows(rows, done), EReadError);
+  EXPECT_EQ(done, 1);
 }
 
 }  // namespace
