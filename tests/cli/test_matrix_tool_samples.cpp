@@ -472,6 +472,29 @@ TEST_F(MatrixToolSamplesTest, AFileCutShortFailsAtItsRow) {
   }
 }
 
+// A small picture that fails leaves the rows before its failure on standard output, for the
+// colours and the samples, streamed and read whole: the writer's buffer is handed on, not
+// dropped. (Leading zeros make the file long enough for its size not to be refused at once.)
+TEST_F(MatrixToolSamplesTest, TheRowsBeforeAFailureReachStandardOutput) {
+  WriteFile(dir_ / "cut.pgm", "P2 3 4 255\n1 2 3\n4 5 6\n0000007 0000008 0000009\n");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Rows;
+  } cases[] = {
+      {{"--form=winrgb", "--portable", "-j1"}, "65793\t131586\t197379\n263172\t328965\t394758\n460551\t526344\t592137\n"},
+      {{"--form=winrgb", "--portable", "-j4"}, "65793\t131586\t197379\n263172\t328965\t394758\n460551\t526344\t592137\n"},
+      {{"--depth=16", "--channel=red", "--portable"}, "257\t514\t771\n1028\t1285\t1542\n1799\t2056\t2313\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    std::vector<std::string> args = c.Args;
+    args.push_back("cut.pgm");
+    const TRun run = RunTool(dir_, args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, c.Rows);
+  }
+}
+
 // A 16-bit PGM of 16 x (2^24 + 1) pixels, beyond the raster limit, whose samples would take 2 GiB
 // held whole (the file is sparse, its samples 0), and a 16-bit PNG of 2^22 pixels, whose samples
 // would take 32 MiB: both stream, in a few rows at a time.
