@@ -29,6 +29,32 @@ class MatrixToolStreamTest : public TToolFolder {
     args.push_back("-");
     return RunToolFromPipe(dir_, args, ReadFile(dir_ / picture));
   }
+
+  // The damaged picture `name` streamed, from standard input that is its file and from the file
+  // itself, at -j 1 and 3, fails as reading it whole from a pipe does: the same status and
+  // message, and the rows before the failure those of `full`, the undamaged picture's text.
+  // Returns what the file's run wrote.
+  std::string ExpectFailsAsReadWhole(const char* name, const std::string& full) {
+    const TRun whole = FromPipe(name, {"--form", "hex"});
+    EXPECT_NE(whole.Status, 0) << name;
+    std::string out;
+    for (const char* jobs : {"-j1", "-j3"}) {
+      SCOPED_TRACE(testing::Message() << name << " " << jobs);
+      TRunOptions options;
+      options.StdinPath = (dir_ / name).string();
+      const TRun input = RunTool(dir_, {"--form", "hex", jobs, "-"}, options);
+      EXPECT_EQ(input.Status, whole.Status);
+      EXPECT_EQ(input.Err, whole.Err);
+      // The same from the file, whose name leads the message instead.
+      const TRun file = RunTool(dir_, {"--form", "hex", jobs, name});
+      EXPECT_EQ(file.Status, whole.Status);
+      EXPECT_EQ(file.Err, name + whole.Err.substr(whole.Err.find(':')));
+      EXPECT_TRUE(file.Out == input.Out);
+      EXPECT_EQ(full.compare(0, file.Out.size(), file.Out), 0);
+      out = file.Out;
+    }
+    return out;
+  }
 };
 
 TEST_F(MatrixToolStreamTest, StreamedOutputIsTheWholePicturesInEveryFormAndAtAnyJobs) {
@@ -158,22 +184,7 @@ TEST_F(MatrixToolStreamTest, ADamagedStreamedJpegFailsWithTheWholeReadingsMessag
   const TRun full = RunTool(dir_, {"--form", "hex", "whole.jpg"});
   ASSERT_EQ(full.Status, 0) << full.Err;
   for (const char* name : {"cut.jpg", "marker.jpg"}) {
-    const TRun whole = FromPipe(name, {"--form", "hex"});
-    EXPECT_NE(whole.Status, 0) << name;
-    for (const char* jobs : {"-j1", "-j3"}) {
-      SCOPED_TRACE(testing::Message() << name << " " << jobs);
-      TRunOptions options;
-      options.StdinPath = (dir_ / name).string();
-      const TRun input = RunTool(dir_, {"--form", "hex", jobs, "-"}, options);
-      EXPECT_EQ(input.Status, whole.Status);
-      EXPECT_EQ(input.Err, whole.Err);
-      EXPECT_EQ(full.Out.compare(0, input.Out.size(), input.Out), 0);
-      // The same from the file, whose name leads the message instead.
-      const TRun file = RunTool(dir_, {"--form", "hex", jobs, name});
-      EXPECT_EQ(file.Status, whole.Status);
-      EXPECT_EQ(file.Err, name + whole.Err.substr(whole.Err.find(':')));
-      EXPECT_EQ(full.Out.compare(0, file.Out.size(), file.Out), 0);
-    }
+    ExpectFailsAsReadWhole(name, full.Out);
   }
 }
 #endif
@@ -202,24 +213,10 @@ TEST_F(MatrixToolStreamTest, ADamagedStreamedPlainNetpbmFileFailsWithTheWholeRea
     const bool bits = std::string(name) == "digit.pbm";
     const TRun full = RunTool(dir_, {"--form", "hex", bits ? "whole.pbm" : "whole.pgm"});
     ASSERT_EQ(full.Status, 0) << full.Err;
-    const TRun whole = FromPipe(name, {"--form", "hex"});
-    EXPECT_NE(whole.Status, 0) << name;
-    for (const char* jobs : {"-j1", "-j3"}) {
-      SCOPED_TRACE(testing::Message() << name << " " << jobs);
-      TRunOptions options;
-      options.StdinPath = (dir_ / name).string();
-      const TRun input = RunTool(dir_, {"--form", "hex", jobs, "-"}, options);
-      EXPECT_EQ(input.Status, whole.Status);
-      EXPECT_EQ(input.Err, whole.Err);
-      const TRun file = RunTool(dir_, {"--form", "hex", jobs, name});
-      EXPECT_EQ(file.Status, whole.Status);
-      EXPECT_EQ(file.Err, name + whole.Err.substr(whole.Err.find(':')));
-      EXPECT_TRUE(file.Out == input.Out);
-      // Rows before the failing one, as they would have been, and none after it.
-      EXPECT_GT(file.Out.size(), 0u);
-      EXPECT_EQ(full.Out.compare(0, file.Out.size(), file.Out), 0);
-      EXPECT_LE(file.Out.size(), full.Out.size() / 400 * (bits ? 240 : 241));
-    }
+    // Rows before the failing one, as they would have been, and none after it.
+    const std::string out = ExpectFailsAsReadWhole(name, full.Out);
+    EXPECT_GT(out.size(), 0u);
+    EXPECT_LE(out.size(), full.Out.size() / 400 * (bits ? 240 : 241));
   }
 }
 #endif
